@@ -1,0 +1,33 @@
+#pragma once
+// The model's persistence over the one store file "calmora_store.json": `read_value` gives a
+// key's value or null, `write_value` sets it and saves the file. Neither fails outward; failures
+// are logged with a label.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/model/store_service.hpp"
+
+namespace calmora::model {
+
+inline constexpr const char* store_file_name = "calmora_store.json";
+
+class KeyValueStore {
+public:
+    explicit KeyValueStore(StoreService& service);
+
+    // Null for an absent key and for the values false, 0, "" and null.
+    nlohmann::json read_value(const std::string& key);
+    void write_value(const std::string& key, const nlohmann::json& value);
+
+private:
+    // The store is loaded at the first read or write; a failed load is not retried.
+    Result<StoreHandle> handle();
+
+    StoreService& m_service;
+    std::optional<Result<StoreHandle>> m_handle;
+};
+
+}  // namespace calmora::model

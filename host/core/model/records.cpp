@@ -1,0 +1,118 @@
+#include "core/model/records.hpp"
+
+#include <cmath>
+
+namespace calmora::model {
+
+using nlohmann::json;
+
+namespace {
+
+const json* member(const json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::int64_t> whole_number(const json& value) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15)
+            return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> read_bool(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (value && value->is_boolean()) return value->get<bool>();
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> read_integer(const json& object, const char* key) {
+    const json* value = member(object, key);
+    return value ? whole_number(*value) : std::nullopt;
+}
+
+std::optional<double> read_number(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (value && value->is_number()) return value->get<double>();
+    return std::nullopt;
+}
+
+std::optional<std::string> read_text(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (value && value->is_string()) return value->get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<std::vector<int>> read_days(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (!value || !value->is_array()) return std::nullopt;
+    // A list is a list: elements that are not whole numbers 0..6 are left out, the rest kept.
+    std::vector<int> days;
+    for (const auto& element : *value) {
+        auto day = whole_number(element);
+        if (day && *day >= 0 && *day <= 6) days.push_back(static_cast<int>(*day));
+    }
+    return days;
+}
+
+GlobalSettings read_settings(const json& record, const std::string& system_timezone) {
+    GlobalSettings s;
+    s.working_hours = WorkingHours{{1, 2, 3, 4, 5}, "09:00", "18:00", system_timezone};
+    s.launch_at_startup = read_bool(record, "launchAtStartup").value_or(s.launch_at_startup);
+    s.start_minimized = read_bool(record, "startMinimized").value_or(s.start_minimized);
+    s.show_system_tray_icon = read_bool(record, "showSystemTrayIcon").value_or(s.show_system_tray_icon);
+    s.sound_enabled = read_bool(record, "soundEnabled").value_or(s.sound_enabled);
+    s.sound_volume = read_integer(record, "soundVolume").value_or(s.sound_volume);
+    s.sound_type = read_text(record, "soundType").value_or(s.sound_type);
+    s.default_skip_lock_duration =
+        read_integer(record, "defaultSkipLockDuration").value_or(s.default_skip_lock_duration);
+    s.fullscreen_break_mode = read_bool(record, "fullscreenBreakMode").value_or(s.fullscreen_break_mode);
+    s.reduced_motion = read_bool(record, "reducedMotion").value_or(s.reduced_motion);
+    if (const json* hours = member(record, "workingHours"); hours && hours->is_object()) {
+        // A stored record replaces the default whole: its missing fields stay missing (no days,
+        // empty times, the system's zone), exactly as the stored JSON says.
+        s.working_hours.active_days = read_days(*hours, "activeDays").value_or(std::vector<int>{});
+        s.working_hours.start_time = read_text(*hours, "startTime").value_or("");
+        s.working_hours.end_time = read_text(*hours, "endTime").value_or("");
+        s.working_hours.timezone = read_text(*hours, "timezone").value_or("");
+    }
+    s.idle_enabled = read_bool(record, "idleEnabled").value_or(s.idle_enabled);
+    s.idle_threshold_minutes = read_integer(record, "idleThresholdMinutes").value_or(s.idle_threshold_minutes);
+    s.idle_behavior = read_text(record, "idleBehavior").value_or(s.idle_behavior);
+    s.display_target = read_text(record, "displayTarget").value_or(s.display_target);
+    s.selected_monitor_name = read_text(record, "selectedMonitorName");
+    return s;
+}
+
+BreakDefinition read_break(const json& record) {
+    BreakDefinition b;
+    b.id = read_text(record, "id").value_or("");
+    b.name = read_text(record, "name").value_or("");
+    b.description = read_text(record, "description").value_or("");
+    b.icon = read_text(record, "icon").value_or("");
+    b.enabled = read_bool(record, "enabled").value_or(false);
+    b.interval_minutes = read_integer(record, "intervalMinutes");
+    b.duration_seconds = read_integer(record, "durationSeconds");
+    b.skip_after_seconds = read_integer(record, "skipAfterSeconds");
+    b.sound_enabled = read_bool(record, "soundEnabled").value_or(false);
+    b.active_days = read_days(record, "activeDays").value_or(std::vector<int>{});
+    b.start_time = read_text(record, "startTime").value_or("");
+    b.end_time = read_text(record, "endTime").value_or("");
+    return b;
+}
+
+std::vector<BreakDefinition> read_breaks(const json& list) {
+    std::vector<BreakDefinition> breaks;
+    if (!list.is_array()) return breaks;
+    breaks.reserve(list.size());
+    for (const auto& element : list) breaks.push_back(read_break(element));
+    return breaks;
+}
+
+}  // namespace calmora::model

@@ -1,0 +1,84 @@
+#pragma once
+// Typed readings of the two user-edited records. The stores keep the JSON exactly as it was
+// stored or given (they do not validate); every consumer reads it through these functions, which
+// follow one rule:
+//
+//   A field that is missing or has the wrong JSON type reads as absent. An absent settings field
+//   reads as its default. A break reads its absent fields as empty (text ""), off (false), none
+//   (optional numbers) or no days; a break without a text `id`, or without a positive whole
+//   `intervalMinutes`, is never scheduled.
+//
+// Whole numbers are accepted from integer JSON numbers and from floating ones that hold a whole
+// value (3.0); any other number of a whole-number field reads as absent.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace calmora::model {
+
+struct WorkingHours {
+    std::vector<int> active_days;
+    std::string start_time;
+    std::string end_time;
+    std::string timezone;  // empty: the system's zone
+};
+
+struct GlobalSettings {
+    bool launch_at_startup = false;
+    bool start_minimized = false;
+    bool show_system_tray_icon = true;
+    bool sound_enabled = true;
+    std::int64_t sound_volume = 50;
+    std::string sound_type = "chime";
+    std::int64_t default_skip_lock_duration = 60;
+    bool fullscreen_break_mode = true;
+    bool reduced_motion = false;
+    WorkingHours working_hours;
+    bool idle_enabled = true;
+    std::int64_t idle_threshold_minutes = 5;
+    std::string idle_behavior = "postpone";
+    std::string display_target = "primary";
+    std::optional<std::string> selected_monitor_name;
+};
+
+struct BreakDefinition {
+    std::string id;
+    std::string name;
+    std::string description;
+    std::string icon;
+    bool enabled = false;
+    std::optional<std::int64_t> interval_minutes;
+    std::optional<std::int64_t> duration_seconds;
+    std::optional<std::int64_t> skip_after_seconds;
+    bool sound_enabled = false;
+    std::vector<int> active_days;
+    std::string start_time;
+    std::string end_time;
+
+    // Whether the scheduler may give this break a due time at all.
+    bool schedulable() const { return !id.empty() && interval_minutes && *interval_minutes > 0; }
+};
+
+// `record` is the stored settings object (or anything else: a non-object reads as all defaults).
+// `system_timezone` is used when the record has no `workingHours` at all; a stored
+// `workingHours` without a text `timezone` reads as "" (the system's zone).
+GlobalSettings read_settings(const nlohmann::json& record, const std::string& system_timezone);
+
+BreakDefinition read_break(const nlohmann::json& record);
+
+// Every element of `list` read with `read_break`; a non-list reads as no breaks. Elements that are
+// not objects read as breaks without an id.
+std::vector<BreakDefinition> read_breaks(const nlohmann::json& list);
+
+// The field readers behind the rule above, for other records (the schedule state, arguments).
+std::optional<bool> read_bool(const nlohmann::json& object, const char* key);
+std::optional<std::int64_t> read_integer(const nlohmann::json& object, const char* key);
+std::optional<double> read_number(const nlohmann::json& object, const char* key);
+std::optional<std::string> read_text(const nlohmann::json& object, const char* key);
+std::optional<std::vector<int>> read_days(const nlohmann::json& object, const char* key);
+
+}  // namespace calmora::model

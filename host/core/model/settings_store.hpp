@@ -1,0 +1,40 @@
+#pragma once
+// The application settings: defaults overlaid (shallowly) with the stored record, changed in
+// memory first, subscribers told with the new and the previous record, then written through.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base/signal.hpp"
+#include "core/model/key_value_store.hpp"
+#include "core/model/records.hpp"
+
+namespace calmora::model {
+
+inline constexpr const char* settings_key = "calmora_global_settings_v1";
+
+class SettingsStore {
+public:
+    // `system_timezone`: the IANA name of the system's zone at start, the default `timezone`.
+    SettingsStore(KeyValueStore& store, std::string system_timezone);
+
+    void load();
+    // Overlays `partial` (an object) on the current record, tells subscribers, writes the record,
+    // then tells `applied` with the partial record (launch at login and the tray act on it).
+    void update(const nlohmann::json& partial);
+
+    const nlohmann::json& settings() const { return m_settings; }
+    GlobalSettings typed() const { return read_settings(m_settings, m_system_timezone); }
+    const std::string& system_timezone() const { return m_system_timezone; }
+
+    Signal<const nlohmann::json& /*now*/, const nlohmann::json& /*before*/> changed;
+    Signal<const nlohmann::json& /*partial*/> applied;
+
+private:
+    KeyValueStore& m_store;
+    std::string m_system_timezone;
+    nlohmann::json m_settings;
+};
+
+}  // namespace calmora::model

@@ -1,0 +1,71 @@
+#pragma once
+// The store service: one in-memory JSON object per resolved file path, shared by every window,
+// saved 100 ms after the last change, on request, and at exit. Files are written atomically
+// (temporary file, fsync, rename); a file that fails to load is set aside before the first save
+// would replace it.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base/clock.hpp"
+#include "core/base/signal.hpp"
+#include "shared/result.hpp"
+
+namespace calmora::model {
+
+using StoreHandle = std::int64_t;
+
+struct StoreChange {
+    std::string path;
+    StoreHandle resource_id;
+    std::string key;
+    nlohmann::json value;  // null when the key was removed
+    bool exists;
+};
+
+class StoreService {
+public:
+    // `data_directory`: the per-user application data directory joined with the application id;
+    // empty when it cannot be determined (every load then fails).
+    StoreService(std::filesystem::path data_directory, TimerFactory& timers);
+    ~StoreService();
+
+    Result<StoreHandle> load(const std::string& path);
+    // The value (null when absent) and whether the key exists.
+    Result<std::pair<nlohmann::json, bool>> get(StoreHandle handle, const std::string& key) const;
+    Status set(StoreHandle handle, const std::string& key, nlohmann::json value);
+    Status save(StoreHandle handle);
+    // Saves every open store; failures are logged ("failed to save store") and the next goes on.
+    void save_all();
+
+    const std::filesystem::path& data_directory() const { return m_data_directory; }
+
+    Signal<const StoreChange&> changed;
+
+private:
+    struct Store;
+    Store* find(StoreHandle handle) const;
+
+    std::filesystem::path m_data_directory;
+    TimerFactory& m_timers;
+    std::map<std::filesystem::path, StoreHandle> m_registry;
+    std::map<StoreHandle, std::unique_ptr<Store>> m_stores;
+    StoreHandle m_last_handle = 0;
+};
+
+// The file layout of a store: two-space indentation, one member or element per line, ": "
+// between key and value, nested members in ascending byte order of their keys, integers as
+// integers, other numbers in shortest round-trip form, {} and [] when empty, no final newline.
+std::string serialize_store(const nlohmann::json& object);
+
+// The per-user data directory for `application_id`: $XDG_DATA_HOME when it is absolute, else
+// ~/.local/share; empty when neither can be determined.
+std::filesystem::path application_data_directory(const std::string& application_id);
+
+}  // namespace calmora::model

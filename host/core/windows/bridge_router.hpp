@@ -1,0 +1,59 @@
+#pragma once
+// The core's side of the bridge: every page call arrives here with the calling window's label
+// and origin. Only documents served by the window server's own scheme may call anything; each
+// operation is granted by the permission sets or, for the three host commands, to every window.
+// Unknown operations are errors, never ignored.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shared/result.hpp"
+
+namespace calmora::windows {
+
+// The origin of documents served by the window server (scheme "calmora", host "app").
+inline constexpr const char* page_origin = "calmora://app";
+
+enum class Grant {
+    host_command,  // the three host commands: every window of ours, no permission set
+    all_windows,   // the set for all windows ("*")
+    main_window,   // the set for the window "main" only
+};
+
+struct CallContext {
+    std::string label;   // the calling window
+    std::string origin;  // scheme://host of the calling document
+};
+
+using Reply = std::function<void(Result<nlohmann::json>)>;
+using Handler = std::function<void(const CallContext&, const nlohmann::json& args, Reply reply)>;
+
+class BridgeRouter {
+public:
+    void add(const std::string& op, Grant grant, Handler handler);
+    // A handler that answers at once.
+    void add_sync(const std::string& op, Grant grant,
+                  std::function<Result<nlohmann::json>(const CallContext&, const nlohmann::json&)> handler);
+
+    // Checks origin and grant, then runs the handler; every failure reaches `reply` as an error.
+    // `reply` is called exactly once (a handler that never answers leaves the page waiting; ours
+    // always answer, `quit_app` included, before the loop ends).
+    void dispatch(const CallContext& context, const std::string& op, const nlohmann::json& args, Reply reply) const;
+
+    bool has(const std::string& op) const { return m_operations.count(op) != 0; }
+
+private:
+    struct Operation {
+        Grant grant;
+        Handler handler;
+    };
+    std::map<std::string, Operation, std::less<>> m_operations;
+};
+
+// Argument helpers for handlers: an argument error names the argument.
+Result<std::string> text_argument(const nlohmann::json& args, const char* name);
+
+}  // namespace calmora::windows

@@ -1,0 +1,110 @@
+#pragma once
+// The messages between the core (`calmora`) and the window server (`calmora-ui`). This header is
+// the one definition both sides compile; `encode` and `decode_*` are the only way messages are
+// made and read, so a field name exists exactly once.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shared/result.hpp"
+
+namespace calmora::protocol {
+
+// The core numbers every window it asks for; a label names a window for the pages, a window id
+// names one life of it, so an event of a window that has since been replaced under the same label
+// can be told apart.
+using WindowId = std::int64_t;
+
+struct WindowOptions {
+    std::string url;  // path and query inside the page, e.g. "/?window=tray"
+    std::string title;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<int> x;
+    std::optional<int> y;
+    bool visible = true;
+    bool focused = true;
+    bool fullscreen = false;
+    bool always_on_top = false;
+    bool closable = true;
+    bool decorations = true;
+    bool resizable = true;
+    bool transparent = false;
+    bool skip_taskbar = false;
+    bool shadow = true;
+    // Name of the monitor that a full-screen window should cover; empty: the window service's
+    // default placement.
+    std::string monitor;
+
+    bool operator==(const WindowOptions&) const = default;
+};
+
+struct Monitor {
+    std::string name;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    double scale_factor = 1.0;
+    bool primary = false;
+
+    bool operator==(const Monitor&) const = default;
+};
+
+namespace to_server {
+struct CreateWindow {
+    WindowId window_id;
+    std::string label;
+    WindowOptions options;
+};
+struct ShowWindow { WindowId window_id; };
+struct HideWindow { WindowId window_id; };
+struct FocusWindow { WindowId window_id; };
+struct MoveWindow { WindowId window_id; int x; int y; };
+struct CloseWindow { WindowId window_id; };
+// An event for the pages: to the window with `window_id`, or to every window when it is absent.
+struct EmitEvent { std::optional<WindowId> window_id; std::string event; nlohmann::json payload; };
+// The answer to a page's call: a JSON value, or an error text.
+struct ReplyCall { std::int64_t call_id; bool ok; nlohmann::json value; std::string error; };
+struct Quit {};
+
+using Message = std::variant<CreateWindow, ShowWindow, HideWindow, FocusWindow, MoveWindow,
+                             CloseWindow, EmitEvent, ReplyCall, Quit>;
+}  // namespace to_server
+
+namespace to_core {
+// Sent once at start and again whenever the monitors change.
+struct Displays { std::vector<Monitor> monitors; };
+struct WindowCreated { WindowId window_id; };
+// The window could not be made; no destroyed event follows for it.
+struct WindowFailed { WindowId window_id; std::string error; };
+struct WindowDestroyed { WindowId window_id; };
+struct CloseRequested { WindowId window_id; };
+struct FocusLost { WindowId window_id; };
+// A page asks for an operation. `origin` is the scheme and host of the calling document, as the
+// window server saw it; the core grants nothing to any origin but its own.
+struct PageCall {
+    WindowId window_id;
+    std::int64_t call_id;
+    std::string origin;
+    std::string op;
+    nlohmann::json args;
+};
+// Keyboard or pointer input reached one of the server's windows.
+struct InputActivity {};
+
+using Message = std::variant<Displays, WindowCreated, WindowFailed, WindowDestroyed,
+                             CloseRequested, FocusLost, PageCall, InputActivity>;
+}  // namespace to_core
+
+nlohmann::json encode(const to_server::Message& message);
+nlohmann::json encode(const to_core::Message& message);
+Result<to_server::Message> decode_to_server(const nlohmann::json& message);
+Result<to_core::Message> decode_to_core(const nlohmann::json& message);
+
+}  // namespace calmora::protocol

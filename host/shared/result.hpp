@@ -1,0 +1,39 @@
+#pragma once
+// Errors are values inside the host: a small expected-like type, since std::expected is not in
+// the C++20 library that we build with.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace calmora {
+
+struct Error {
+    std::string text;
+};
+
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : m_storage(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error) : m_storage(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return m_storage.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(m_storage); }
+    const T& value() const { return std::get<0>(m_storage); }
+    T& operator*() { return value(); }
+    const T& operator*() const { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    const std::string& error() const { return std::get<1>(m_storage).text; }
+
+private:
+    std::variant<T, Error> m_storage;
+};
+
+struct Done {};
+using Status = Result<Done>;
+inline Status ok_status() { return Done{}; }
+
+}  // namespace calmora

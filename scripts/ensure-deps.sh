@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Calmora need, when some are
+# missing: directly as root, through sudo otherwise, or prints the exact command to run.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  libgtest-dev googletest
+  nodejs npm
+  # headless desktop used by the end-to-end tests
+  xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
+  xserver-xorg-video-dummy imagemagick pulseaudio procps
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  # Node may come from outside Debian (nodesource, nvm); a working node and npm are enough.
+  if [[ $package == nodejs || $package == npm ]] && command -v "$package" >/dev/null 2>&1; then continue; fi
+  if [[ $package == nodejs ]] && command -v node >/dev/null 2>&1; then continue; fi
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+install_line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  echo "Installing missing packages: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $install_line
+elif command -v sudo >/dev/null 2>&1; then
+  echo "Installing missing packages through sudo: ${missing[*]}"
+  sudo apt-get update -q
+  sudo DEBIAN_FRONTEND=noninteractive $install_line
+else
+  echo "Calmora needs these Debian packages. Install them as root with:" >&2
+  echo "  apt-get update && $install_line" >&2
+  exit 1
+fi
