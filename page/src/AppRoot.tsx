@@ -1,0 +1,83 @@
+import { useEffect, useState } from 'preact/hooks';
+import { BreakView } from './break/BreakView';
+import { MainView } from './main/MainView';
+import {
+  createBreakStore,
+  createSchedulerStatus,
+  createSettingsStore,
+  useStore,
+  type BreakStore,
+  type SchedulerStatusMirror,
+  type SettingsStore,
+} from './stores';
+import { TrayView } from './tray/TrayView';
+
+export type WindowRole = 'main' | 'tray' | 'break';
+
+// The role comes from the page's own URL and is fixed for the page's life. The comparison is
+// exact: "Tray" or "BREAK" play the main role like any other value.
+export function decideRole(search: string): WindowRole {
+  const role = new URLSearchParams(search).get('window');
+  if (role === 'tray') return 'tray';
+  if (role === 'break') return 'break';
+  return 'main';
+}
+
+interface Stores {
+  settings: SettingsStore;
+  breaks: BreakStore;
+  schedulerStatus: SchedulerStatusMirror;
+}
+
+export interface AppRootProps {
+  // The page URL's query; the window's own by default.
+  search?: string;
+}
+
+export function AppRoot({ search = window.location.search }: AppRootProps) {
+  const [stores] = useState<Stores>(() => ({
+    settings: createSettingsStore(),
+    breaks: createBreakStore(),
+    schedulerStatus: createSchedulerStatus(),
+  }));
+  const [role, setRole] = useState<WindowRole | null>(null);
+
+  useEffect(() => {
+    let active = true;
+    Promise.all([stores.breaks.loadBreaks(), stores.settings.loadSettings()]).then(() => {
+      if (!active) return;
+      const decided = decideRole(search);
+      if (decided === 'tray') {
+        // The tray window itself is transparent and undecorated; the page must not paint over it.
+        document.documentElement.style.background = 'transparent';
+        document.body.style.background = 'transparent';
+      }
+      if (decided !== 'break') void stores.schedulerStatus.load();
+      setRole(decided);
+    });
+    return () => {
+      active = false;
+      stores.settings.dispose();
+      stores.breaks.dispose();
+      stores.schedulerStatus.dispose();
+    };
+  }, [stores, search]);
+
+  if (role === null) return null;
+  if (role === 'break') return <BreakRole stores={stores} search={search} />;
+  if (role === 'tray') return <TrayView schedulerStatus={stores.schedulerStatus} />;
+  return <MainView settingsStore={stores.settings} />;
+}
+
+function BreakRole({ stores, search }: { stores: Stores; search: string }) {
+  const breaks = useStore(stores.breaks, (state) => state.breaks);
+  const settings = useStore(stores.settings, (state) => state.settings);
+  return (
+    <BreakView
+      breaks={breaks}
+      defaultSkipLockDuration={settings.defaultSkipLockDuration}
+      reducedMotion={settings.reducedMotion}
+      search={search}
+    />
+  );
+}

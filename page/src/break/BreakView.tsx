@@ -1,0 +1,133 @@
+import { useEffect, useState } from 'preact/hooks';
+import { call, isInHost, type BreakDefinition } from '../bridge';
+import { Button } from '../kit';
+import { breakIconComponent } from '../kit/icons';
+import {
+  breakInfoOf,
+  findBreak,
+  formatCountdown,
+  keyClosesBreak,
+  progressPercent,
+  readBreakParameters,
+  remainingSeconds,
+  skipAllowedAt,
+  skipLockSeconds,
+  skipWait,
+  totalSeconds,
+  type BreakInfo,
+} from './countdown';
+import './BreakView.css';
+
+const tickMilliseconds = 100;
+
+// Closing its own window is the view's whole signal to the core, which learns of it from the
+// window-destroyed event. The request is not awaited and a failure is not retried.
+export function closeBreakWindow(): void {
+  if (isInHost()) {
+    call('window.close').catch(() => undefined);
+  } else {
+    window.close();
+  }
+}
+
+export interface BreakViewProps {
+  breaks: BreakDefinition[];
+  defaultSkipLockDuration: number;
+  reducedMotion: boolean;
+  // The page URL's query; the window's own by default.
+  search?: string;
+  onClose?: () => void;
+}
+
+interface Counting {
+  total: number;
+  remaining: number;
+  skipWait: number;
+}
+
+export function BreakView({
+  breaks,
+  defaultSkipLockDuration,
+  reducedMotion,
+  search = window.location.search,
+  onClose = closeBreakWindow,
+}: BreakViewProps) {
+  const [info, setInfo] = useState<BreakInfo | null>(null);
+  const [counting, setCounting] = useState<Counting | null>(null);
+
+  // Set up again whenever the list or the default lock changes: the break may have been found
+  // or lost, and its lock may be another one.
+  useEffect(() => {
+    const parameters = readBreakParameters(search);
+    const definition = findBreak(breaks, parameters.id);
+    const lock = skipLockSeconds(definition, defaultSkipLockDuration);
+    setInfo(breakInfoOf(definition));
+
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (keyClosesBreak(event.key, Date.now(), parameters.startTime, lock)) onClose();
+    };
+    window.addEventListener('keydown', onKeyDown);
+
+    const { startTime, endTime } = parameters;
+    let timer: ReturnType<typeof setInterval> | undefined;
+    if (startTime !== null && endTime !== null) {
+      const total = totalSeconds(startTime, endTime);
+      const allowedAt = skipAllowedAt(startTime, lock);
+      timer = setInterval(() => {
+        const now = Date.now();
+        const remaining = remainingSeconds(endTime, now);
+        if (remaining <= 0) {
+          clearInterval(timer);
+          timer = undefined;
+          onClose();
+          return;
+        }
+        setCounting({ total, remaining, skipWait: skipWait(allowedAt, now) });
+      }, tickMilliseconds);
+    }
+
+    return () => {
+      window.removeEventListener('keydown', onKeyDown);
+      if (timer !== undefined) clearInterval(timer);
+    };
+  }, [breaks, defaultSkipLockDuration, search, onClose]);
+
+  const classes = ['break-view', 'light', reducedMotion ? 'break-view--still' : ''].filter(Boolean).join(' ');
+  if (info === null || counting === null) return <main class={classes} />;
+
+  const Icon = breakIconComponent(info.icon);
+  return (
+    <main class={classes}>
+      <div class="break-view__column">
+        <div class="break-view__intro">
+          <div class="break-view__badge" data-testid="break-badge">
+            <Icon class="break-view__icon" aria-hidden="true" data-icon={info.icon} />
+          </div>
+          <div class="break-view__texts">
+            <h1 class="break-view__name">{info.name}</h1>
+            <p class="break-view__description">{info.description}</p>
+          </div>
+        </div>
+        <div class="break-view__progress-group">
+          <div class="break-view__countdown">{formatCountdown(counting.remaining)}</div>
+          <div class="break-view__bar">
+            <div
+              class="break-view__fill"
+              data-testid="break-progress"
+              style={{ width: `${progressPercent(counting.remaining, counting.total)}%` }}
+            />
+          </div>
+        </div>
+        <div class="break-view__skip">
+          {counting.skipWait > 0 ? (
+            <p class="break-view__skip-text">Skip in {counting.skipWait}s</p>
+          ) : (
+            <Button variant="outline" size="lg" class="break-view__skip-button" onClick={onClose}>
+              Skip Break
+            </Button>
+          )}
+        </div>
+      </div>
+    </main>
+  );
+}

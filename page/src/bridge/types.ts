@@ -1,0 +1,136 @@
+// The bridge between the page and the core: every operation with its arguments and result, and
+// every event with its payload, in one map. The core's router uses the same names.
+
+export interface WorkingHours {
+  activeDays: number[];
+  startTime: string;
+  endTime: string;
+  timezone?: string;
+}
+
+export type SoundType = 'chime' | 'digital' | 'system';
+export type IdleBehavior = 'postpone' | 'pause' | 'continue';
+export type DisplayTarget = 'primary' | 'all' | 'selected';
+
+export interface GlobalSettings {
+  launchAtStartup: boolean;
+  startMinimized: boolean;
+  showSystemTrayIcon: boolean;
+  soundEnabled: boolean;
+  soundVolume: number;
+  soundType: SoundType;
+  defaultSkipLockDuration: number;
+  fullscreenBreakMode: boolean;
+  reducedMotion: boolean;
+  workingHours: WorkingHours;
+  idleEnabled: boolean;
+  idleThresholdMinutes: number;
+  idleBehavior: IdleBehavior;
+  displayTarget: DisplayTarget;
+  selectedMonitorName?: string;
+}
+
+export const breakIcons = ['Coffee', 'Eye', 'Footprints', 'Move', 'Users', 'Moon', 'Heart', 'Bath'] as const;
+export type BreakIcon = (typeof breakIcons)[number];
+
+export interface BreakDefinition {
+  id: string;
+  name: string;
+  description: string;
+  // Stored records may carry a key outside the set; views draw "Coffee" for those.
+  icon: BreakIcon | string;
+  enabled: boolean;
+  intervalMinutes: number;
+  durationSeconds: number;
+  skipAfterSeconds?: number;
+  soundEnabled: boolean;
+  activeDays: number[];
+  startTime: string;
+  endTime: string;
+}
+
+export interface SchedulerStatus {
+  nextBreak: BreakDefinition | null;
+  nextBreakAt: number | null;
+  remainingSeconds: number | null;
+  activeBreak: BreakDefinition | null;
+  isPaused: boolean;
+  isIdle: boolean;
+  pauseExpiration: number | null;
+}
+
+export interface MonitorInfo {
+  name: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  scaleFactor: number;
+  primary: boolean;
+}
+
+type NoArgs = Record<string, never> | undefined;
+
+export interface Operations {
+  quit_app: { args: NoArgs; result: null };
+  greet: { args: { name: string }; result: string };
+  get_system_idle_time: { args: NoArgs; result: number };
+
+  'window.show': { args: NoArgs; result: null };
+  'window.hide': { args: NoArgs; result: null };
+  'window.close': { args: NoArgs; result: null };
+  'window.setFocus': { args: NoArgs; result: null };
+  'window.setPosition': { args: { x: number; y: number }; result: null };
+  'window.isVisible': { args: NoArgs; result: boolean };
+  'window.current': { args: NoArgs; result: { label: string } };
+
+  'store.load': { args: { path: string }; result: number };
+  'store.get': { args: { rid: number; key: string }; result: [unknown, boolean] };
+  'store.set': { args: { rid: number; key: string; value: unknown }; result: null };
+  'store.save': { args: { rid: number }; result: null };
+
+  'settings.get': { args: NoArgs; result: GlobalSettings };
+  'settings.update': { args: { partial: Partial<GlobalSettings> }; result: GlobalSettings };
+
+  'breaks.list': { args: NoArgs; result: BreakDefinition[] };
+  'breaks.add': { args: { definition: BreakDefinition }; result: BreakDefinition[] };
+  'breaks.update': { args: { id: string; partial: Partial<BreakDefinition> }; result: BreakDefinition[] };
+  'breaks.delete': { args: { id: string }; result: BreakDefinition[] };
+  'breaks.toggle': { args: { id: string }; result: BreakDefinition[] };
+
+  'scheduler.status': { args: NoArgs; result: SchedulerStatus };
+  // Pause and resume answer once the core has acted; the new status arrives as an event.
+  'scheduler.pause': { args: { seconds?: number } | undefined; result: unknown };
+  'scheduler.resume': { args: NoArgs; result: unknown };
+  'scheduler.shutdown': { args: NoArgs; result: null };
+
+  'sound.preview': { args: NoArgs; result: null };
+  'displays.list': { args: NoArgs; result: MonitorInfo[] };
+}
+
+export type OperationName = keyof Operations;
+export type ArgsOf<Op extends OperationName> = Operations[Op]['args'];
+export type ResultOf<Op extends OperationName> = Operations[Op]['result'];
+
+export interface Events {
+  'settings-changed': { settings: GlobalSettings };
+  'breaks-changed': { breaks: BreakDefinition[] };
+  'scheduler-status': { status: SchedulerStatus };
+  'store://change': { path: string; resourceId: number; key: string; value: unknown; exists: boolean };
+  'displays-changed': { monitors: MonitorInfo[] };
+}
+
+export type EventName = keyof Events;
+
+// The shape in which the window server delivers an event to the page.
+export interface EventDetail<Name extends EventName = EventName> {
+  name: Name;
+  payload: Events[Name];
+}
+
+export const hostEventType = 'calmora:event';
+
+// What a bridge does, whichever side answers: the core inside the host, the fake in a browser.
+export interface Bridge {
+  call<Op extends OperationName>(op: Op, args?: ArgsOf<Op>): Promise<ResultOf<Op>>;
+}

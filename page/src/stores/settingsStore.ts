@@ -1,0 +1,91 @@
+// The page's mirror of the core's settings: it loads them through the bridge, forwards changes
+// to the core and follows the core's "settings-changed" event, so every window shows the record
+// the core holds. Theme and current view are this window's own state and are never persisted.
+import { call, onEvent, type GlobalSettings } from '../bridge';
+import { defaultSettings } from '../bridge/defaults';
+import { createObservable, type Listener } from './observable';
+
+export type Theme = 'system' | 'light' | 'dark';
+export type MainView = 'dashboard' | 'settings';
+
+export interface SettingsState {
+  settings: GlobalSettings;
+  theme: Theme;
+  currentView: MainView;
+}
+
+export interface SettingsStore {
+  readonly settings: GlobalSettings;
+  readonly theme: Theme;
+  readonly currentView: MainView;
+  getState(): SettingsState;
+  subscribe(listener: Listener<SettingsState>): () => void;
+  loadSettings(): Promise<void>;
+  updateSettings(partial: Partial<GlobalSettings>): Promise<void>;
+  setTheme(theme: Theme): void;
+  setCurrentView(view: MainView): void;
+  // Stops following the core's events.
+  dispose(): void;
+}
+
+export function resolveTheme(theme: Theme): 'light' | 'dark' {
+  if (theme !== 'system') return theme;
+  return window.matchMedia?.('(prefers-color-scheme: dark)').matches ? 'dark' : 'light';
+}
+
+export function createSettingsStore(): SettingsStore {
+  const state = createObservable<SettingsState>({
+    settings: defaultSettings(),
+    theme: 'system',
+    currentView: 'dashboard',
+  });
+  const change = (partial: Partial<SettingsState>) => state.set({ ...state.get(), ...partial });
+
+  const stopListening = onEvent('settings-changed', ({ settings }) => change({ settings }));
+
+  return {
+    get settings() {
+      return state.get().settings;
+    },
+    get theme() {
+      return state.get().theme;
+    },
+    get currentView() {
+      return state.get().currentView;
+    },
+    getState: state.get,
+    subscribe: state.subscribe,
+
+    async loadSettings() {
+      try {
+        change({ settings: await call('settings.get') });
+      } catch (error) {
+        // The defaults stay: a window always gets a usable record.
+        console.error('Failed to load settings:', error);
+      }
+    },
+
+    async updateSettings(partial) {
+      // Shown at once; the core's answer (and its event) then carries the record it stored.
+      change({ settings: { ...state.get().settings, ...partial } });
+      try {
+        change({ settings: await call('settings.update', { partial }) });
+      } catch (error) {
+        console.error('Failed to update settings:', error);
+      }
+    },
+
+    setTheme(theme) {
+      change({ theme });
+      const root = document.documentElement;
+      root.classList.remove('light', 'dark');
+      root.classList.add(resolveTheme(theme));
+    },
+
+    setCurrentView(view) {
+      change({ currentView: view });
+    },
+
+    dispose: stopListening,
+  };
+}
