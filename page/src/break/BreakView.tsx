@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { call, isInHost, type BreakDefinition } from '../bridge';
 import { Button } from '../kit';
 import { breakIconComponent } from '../kit/icons';
@@ -54,6 +54,10 @@ export function BreakView({
 }: BreakViewProps) {
   const [info, setInfo] = useState<BreakInfo | null>(null);
   const [counting, setCounting] = useState<Counting | null>(null);
+  // Held in a ref so that a caller's new function does not restart the countdown.
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+  const close = () => closeRef.current();
 
   // Set up again whenever the list or the default lock changes: the break may have been found
   // or lost, and its lock may be another one.
@@ -64,7 +68,7 @@ export function BreakView({
     setInfo(breakInfoOf(definition));
 
     const onKeyDown = (event: KeyboardEvent) => {
-      if (keyClosesBreak(event.key, Date.now(), parameters.startTime, lock)) onClose();
+      if (keyClosesBreak(event.key, Date.now(), parameters.startTime, lock)) close();
     };
     window.addEventListener('keydown', onKeyDown);
 
@@ -79,7 +83,7 @@ export function BreakView({
         if (remaining <= 0) {
           clearInterval(timer);
           timer = undefined;
-          onClose();
+          close();
           return;
         }
         setCounting({ total, remaining, skipWait: skipWait(allowedAt, now) });
@@ -90,7 +94,7 @@ export function BreakView({
       window.removeEventListener('keydown', onKeyDown);
       if (timer !== undefined) clearInterval(timer);
     };
-  }, [breaks, defaultSkipLockDuration, search, onClose]);
+  }, [breaks, defaultSkipLockDuration, search]);
 
   const classes = ['break-view', 'light', reducedMotion ? 'break-view--still' : ''].filter(Boolean).join(' ');
   if (info === null || counting === null) return <main class={classes} />;
@@ -122,7 +126,7 @@ export function BreakView({
           {counting.skipWait > 0 ? (
             <p class="break-view__skip-text">Skip in {counting.skipWait}s</p>
           ) : (
-            <Button variant="outline" size="lg" class="break-view__skip-button" onClick={onClose}>
+            <Button variant="outline" size="lg" class="break-view__skip-button" onClick={close}>
               Skip Break
             </Button>
           )}
