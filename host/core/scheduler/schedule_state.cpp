@@ -1,0 +1,63 @@
+#include "core/scheduler/schedule_state.hpp"
+
+#include <cmath>
+
+#include "core/model/records.hpp"
+
+namespace calmora::scheduler {
+
+using nlohmann::json;
+
+namespace {
+
+// An instant as stored: any finite JSON number in the range of instants, to the millisecond.
+std::optional<Instant> instant_value(const json& value) {
+    if (value.is_number_integer()) return value.get<Instant>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::fabs(number) < 9.0e15) return static_cast<Instant>(std::llround(number));
+    }
+    return std::nullopt;
+}
+
+std::optional<Instant> instant_member(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? std::nullopt : instant_value(*it);
+}
+
+}  // namespace
+
+json ScheduleState::to_json() const {
+    json times = json::object();
+    for (const auto& [id, at] : next_trigger_times) times[id] = at;
+    json session = nullptr;
+    if (active_break_session) {
+        session = json{{"breakId", active_break_session->break_id},
+                       {"startedAt", active_break_session->started_at},
+                       {"endsAt", active_break_session->ends_at},
+                       {"skipAllowedAt", active_break_session->skip_allowed_at}};
+    }
+    return json{{"nextTriggerTimes", times}, {"activeBreakSession", session}};
+}
+
+ScheduleState ScheduleState::from_json(const json& record) {
+    ScheduleState state;
+    if (!record.is_object()) return state;
+
+    if (auto times = record.find("nextTriggerTimes"); times != record.end() && times->is_object()) {
+        for (const auto& [id, value] : times->items())
+            if (auto at = instant_value(value)) state.next_trigger_times[id] = *at;
+    }
+
+    if (auto session = record.find("activeBreakSession"); session != record.end() && session->is_object()) {
+        auto break_id = model::read_text(*session, "breakId");
+        auto started_at = instant_member(*session, "startedAt");
+        auto ends_at = instant_member(*session, "endsAt");
+        auto skip_allowed_at = instant_member(*session, "skipAllowedAt");
+        if (break_id && started_at && ends_at && skip_allowed_at)
+            state.active_break_session = BreakSession{*break_id, *started_at, *ends_at, *skip_allowed_at};
+    }
+    return state;
+}
+
+}  // namespace calmora::scheduler

@@ -1,0 +1,455 @@
+#include "core/scheduler/scheduler.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glib.h>
+
+#include "core/base/log.hpp"
+#include "core/scheduler/working_hours.hpp"
+
+namespace calmora::scheduler {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::chrono::milliseconds tick_period{1000};
+constexpr int max_interval_steps = 10000;
+constexpr Instant pause_shift = 1000;
+constexpr Instant idle_postpone = 60000;
+constexpr int notice_seconds = 120;
+
+// A break's interval in milliseconds; nothing when it is no positive whole number of minutes or
+// too large to count with.
+std::optional<Instant> interval_milliseconds(const model::BreakDefinition& definition) {
+    if (!definition.interval_minutes || *definition.interval_minutes <= 0) return std::nullopt;
+    Instant result = 0;
+    if (__builtin_mul_overflow(*definition.interval_minutes, Instant{60000}, &result)) return std::nullopt;
+    return result;
+}
+
+std::optional<Instant> checked_add(Instant a, Instant b) {
+    Instant result = 0;
+    if (__builtin_add_overflow(a, b, &result)) return std::nullopt;
+    return result;
+}
+
+// Seconds to milliseconds for durations and skip locks, kept inside the range of instants.
+Instant seconds_to_milliseconds(std::int64_t seconds) {
+    constexpr std::int64_t limit = std::numeric_limits<Instant>::max() / 4000;
+    return std::clamp<std::int64_t>(seconds, -limit, limit) * 1000;
+}
+
+const json* find_break(const json& breaks, const std::string& id) {
+    if (!breaks.is_array()) return nullptr;
+    for (const auto& element : breaks)
+        if (model::read_text(element, "id") == id) return &element;
+    return nullptr;
+}
+
+const json& member_or_null(const json& object, const char* key) {
+    static const json null_value;
+    if (!object.is_object()) return null_value;
+    auto it = object.find(key);
+    return it == object.end() ? null_value : *it;
+}
+
+// Full-screen windows follow their monitor's size themselves; only which monitors and where they
+// start matter for covering them.
+bool same_placement(const std::vector<std::optional<windows::Monitor>>& a,
+                    const std::vector<std::optional<windows::Monitor>>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& left, const auto& right) {
+        if (!left || !right) return !left && !right;
+        return left->name == right->name && left->x == right->x && left->y == right->y;
+    });
+}
+
+std::string percent_encoded(const std::string& text) {
+    gchar* escaped = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+    std::string result = escaped;
+    g_free(escaped);
+    return result;
+}
+
+}  // namespace
+
+Scheduler::Scheduler(SchedulerServices services)
+    : m_clock(services.clock),
+      m_store(services.store),
+      m_settings(services.settings),
+      m_breaks(services.breaks),
+      m_windows(services.windows),
+      m_audio(services.audio),
+      m_notifier(services.notifier),
+      m_idle_detector(services.clock, services.timers, services.settings, services.idle_time, services.windows,
+                      m_status),
+      m_timer(services.timers.make_timer()) {}
+
+Scheduler::~Scheduler() {
+    m_timer->stop();
+    if (m_subscribed) {
+        m_breaks.changed.unsubscribe(m_breaks_subscription);
+        m_settings.changed.unsubscribe(m_settings_subscription);
+        m_windows.window_events.unsubscribe(m_window_subscription);
+        m_windows.monitors_changed.unsubscribe(m_monitors_subscription);
+    }
+}
+
+void Scheduler::subscribe_once() {
+    if (m_subscribed) return;
+    m_subscribed = true;
+    m_breaks_subscription =
+        m_breaks.changed.subscribe([this](const json& now, const json& before) { recalculate(now, &before); });
+    m_settings_subscription = m_settings.changed.subscribe([this](const json& now, const json& before) {
+        if (member_or_null(now, "workingHours") != member_or_null(before, "workingHours"))
+            recalculate(m_breaks.breaks(), nullptr);
+    });
+    m_window_subscription =
+        m_windows.window_events.subscribe([this](const windows::WindowEvent& event) { on_window_event(event); });
+    m_monitors_subscription = m_windows.monitors_changed.subscribe(
+        [this](const std::vector<windows::Monitor>& monitors) { on_monitors_changed(monitors); });
+}
+
+void Scheduler::init() {
+    if (m_initialized) return;
+    m_state = ScheduleState::from_json(m_store.read_value(schedule_state_key));
+    check_stored_session(m_clock.now());
+    subscribe_once();
+    recalculate(m_breaks.breaks(), nullptr);
+    m_idle_detector.init();
+    m_timer->start_repeating(tick_period, [this] { tick(); });
+    m_initialized = true;
+}
+
+void Scheduler::stop() {
+    m_timer->stop();
+    m_idle_detector.stop();
+    m_initialized = false;
+}
+
+void Scheduler::shutdown(std::function<void()> done) {
+    log::info("[Scheduler] Intentional shutdown requested. Clearing active break state.");
+    m_state.active_break_session.reset();
+    // The store writes through synchronously, so the state is on disk when this returns.
+    save_state();
+    stop();
+    if (done) done();
+}
+
+void Scheduler::pause_scheduler(std::optional<double> seconds) {
+    if (!seconds || *seconds == 0 || !std::isfinite(*seconds)) {
+        m_status.pause(std::nullopt);
+        return;
+    }
+    // Far-off expiries are kept inside the range of instants rather than overflowing.
+    constexpr double limit = 9.0e15;
+    const double expiration = std::clamp(static_cast<double>(m_clock.now()) + *seconds * 1000.0, -limit, limit);
+    m_status.pause(static_cast<Instant>(std::llround(expiration)));
+}
+
+void Scheduler::resume_scheduler() { m_status.resume(); }
+
+void Scheduler::save_state() { m_store.write_value(schedule_state_key, m_state.to_json()); }
+
+void Scheduler::check_stored_session(Instant now) {
+    if (!m_state.active_break_session) return;
+    if (now >= m_state.active_break_session->ends_at) {
+        log::info("[Scheduler] Active break naturally completed during downtime.");
+        m_state.active_break_session.reset();
+        save_state();
+        return;
+    }
+    log::warning("[Scheduler] Interrupted active break detected on startup!");
+}
+
+void Scheduler::recalculate(const json& breaks, const json* previous) {
+    const Instant now = m_clock.now();
+    bool any_set = false;
+    for (const auto& element : breaks.is_array() ? breaks : json::array()) {
+        const model::BreakDefinition definition = model::read_break(element);
+        if (!definition.enabled || !definition.schedulable()) continue;
+        const auto interval = interval_milliseconds(definition);
+        if (!interval) continue;
+        const auto due = checked_add(now, *interval);
+        if (!due) continue;
+
+        bool interval_changed = false;
+        if (previous) {
+            if (const json* before = find_break(*previous, definition.id))
+                interval_changed = model::read_integer(*before, "intervalMinutes") != definition.interval_minutes;
+        }
+        if (interval_changed || m_state.next_trigger_times.count(definition.id) == 0) {
+            m_state.next_trigger_times[definition.id] = *due;
+            any_set = true;
+        }
+    }
+    if (any_set) save_state();
+    update_global_next_break(breaks);
+}
+
+bool Scheduler::is_within_working_hours(Instant instant, const model::BreakDefinition& definition) {
+    const model::GlobalSettings settings = m_settings.typed();
+    const auto time = local_time(instant, m_zones.resolve(settings.working_hours.timezone));
+    return time && is_within_windows(*time, settings.working_hours, definition);
+}
+
+void Scheduler::update_global_next_break(const json& breaks) {
+    const Instant now = m_clock.now();
+    const model::GlobalSettings settings = m_settings.typed();
+    const TimeZone zone = m_zones.resolve(settings.working_hours.timezone);
+    auto inside = [&](Instant instant, const model::BreakDefinition& definition) {
+        const auto time = local_time(instant, zone);
+        return time && is_within_windows(*time, settings.working_hours, definition);
+    };
+
+    const json* best = nullptr;
+    Instant best_time = 0;
+    bool any_stored = false;
+    for (const auto& element : breaks.is_array() ? breaks : json::array()) {
+        const model::BreakDefinition definition = model::read_break(element);
+        if (!definition.enabled || !definition.schedulable()) continue;
+        const auto interval = interval_milliseconds(definition);
+        if (!interval) continue;
+        // When no moment can be inside both windows, all 10,000 steps would fail: skip them.
+        if (!windows_can_meet(settings.working_hours, definition)) continue;
+
+        const auto entry = m_state.next_trigger_times.find(definition.id);
+        // A break without an entry (recalculate gives every enabled break one) counts as overdue.
+        std::optional<Instant> due = entry != m_state.next_trigger_times.end() ? entry->second : now;
+        if (*due <= now) due = checked_add(now, *interval);
+
+        int steps = 0;
+        while (due && !inside(*due, definition) && steps < max_interval_steps) {
+            due = checked_add(*due, *interval);
+            ++steps;
+        }
+        // Also when the last step reached an allowed moment: the break has no due time.
+        if (!due || steps == max_interval_steps) continue;
+
+        if (entry == m_state.next_trigger_times.end() || entry->second != *due) {
+            m_state.next_trigger_times[definition.id] = *due;
+            any_stored = true;
+        }
+        // Strictly earlier wins, so on equal times the break earlier in the list stays best.
+        if (!best || *due < best_time) {
+            best = &element;
+            best_time = *due;
+        }
+    }
+    if (any_stored) save_state();
+
+    SchedulerStatus::Batch batch(m_status);
+    if (best) {
+        m_status.set_next_break(*best, best_time);
+        m_status.set_remaining_seconds(std::max(0.0, static_cast<double>(best_time - now) / 1000.0));
+    } else {
+        m_status.set_next_break(nullptr, std::nullopt);
+        m_status.set_remaining_seconds(std::nullopt);
+    }
+}
+
+void Scheduler::shift_all_entries(Instant by) {
+    for (auto& [id, at] : m_state.next_trigger_times) at = checked_add(at, by).value_or(at);
+}
+
+void Scheduler::tick() {
+    if (!m_status.active_break().is_null() || m_window_spawn_lock) return;
+    const Instant now = m_clock.now();
+    SchedulerStatus::Batch batch(m_status);
+
+    // A recorded session while no window is shown: it was bypassed, or it survived a restart.
+    if (m_state.active_break_session) {
+        const BreakSession session = *m_state.active_break_session;
+        if (now < session.ends_at) {
+            log::warning("[Scheduler] Found activeBreakSession without a window. Respawning instantly!");
+            if (const json* definition = find_break(m_breaks.breaks(), session.break_id)) {
+                m_window_spawn_lock = true;
+                m_status.set_active_break(*definition);
+                spawn_break_window(*definition, session.started_at, session.ends_at);
+                return;
+            }
+        }
+        m_state.active_break_session.reset();
+        save_state();
+    }
+
+    if (m_status.is_paused()) {
+        const auto expiration = m_status.pause_expiration();
+        if (expiration && now >= *expiration) {
+            resume_scheduler();
+        } else {
+            shift_all_entries(pause_shift);
+            save_state();
+            update_global_next_break(m_breaks.breaks());
+            return;
+        }
+    }
+
+    const json next_break = m_status.next_break();
+    const auto next_break_at = m_status.next_break_at();
+    if (next_break.is_null() || !next_break_at) {
+        update_global_next_break(m_breaks.breaks());
+        return;
+    }
+    const model::BreakDefinition definition = model::read_break(next_break);
+    const double remaining = static_cast<double>(*next_break_at - now) / 1000.0;
+
+    if (std::ceil(remaining) == notice_seconds) post_notice(definition);
+
+    if (remaining > 0) {
+        m_status.set_remaining_seconds(remaining);
+        return;
+    }
+
+    if (m_status.is_idle()) {
+        const std::string behavior = m_settings.typed().idle_behavior;
+        if (behavior == "pause") {
+            shift_all_entries(pause_shift);
+            save_state();
+            update_global_next_break(m_breaks.breaks());
+            log::info("[Scheduler] User is idle. Pausing Calmora until return.");
+            return;
+        }
+        if (behavior == "postpone") {
+            m_state.next_trigger_times[definition.id] = now + idle_postpone;
+            save_state();
+            update_global_next_break(m_breaks.breaks());
+            log::info("[Scheduler] User is idle. Postponing break: " + definition.name);
+            return;
+        }
+    }
+
+    m_status.set_remaining_seconds(0.0);
+    trigger(next_break, now);
+}
+
+void Scheduler::post_notice(const model::BreakDefinition& definition) {
+    m_notifier.notify("Calmora", definition.name + " in 2 minutes.", [](Status status) {
+        if (!status) log::warning("[Scheduler] Notification failed " + status.error());
+    });
+}
+
+void Scheduler::trigger(const json& record, Instant now) {
+    const model::BreakDefinition definition = model::read_break(record);
+    log::info("[Scheduler] Triggering break: " + definition.name);
+    m_window_spawn_lock = true;
+    m_status.set_active_break(record);
+
+    // A skip lock given by the break counts even when it is 0; only a break without one takes
+    // the default from the settings.
+    const std::int64_t skip_lock =
+        definition.skip_after_seconds ? *definition.skip_after_seconds : m_settings.typed().default_skip_lock_duration;
+    // A break without a usable duration ends as it starts rather than never.
+    const std::int64_t duration = std::max<std::int64_t>(0, definition.duration_seconds.value_or(0));
+    const BreakSession session{definition.id, now, now + seconds_to_milliseconds(duration),
+                               now + seconds_to_milliseconds(skip_lock)};
+    m_state.active_break_session = session;
+
+    m_audio.play_sound();
+
+    // Counted from the start of this break, not from its end.
+    if (const auto interval = interval_milliseconds(definition))
+        if (const auto next = checked_add(now, *interval)) m_state.next_trigger_times[definition.id] = *next;
+    save_state();
+
+    spawn_break_window(record, session.started_at, session.ends_at);
+}
+
+std::vector<Scheduler::Target> Scheduler::choose_targets(
+    const std::optional<std::vector<windows::Monitor>>& monitors) const {
+    const model::GlobalSettings settings = m_settings.typed();
+    if (monitors && !monitors->empty()) {
+        if (settings.display_target == "all") return {monitors->begin(), monitors->end()};
+        if (settings.display_target == "selected") {
+            for (const auto& monitor : *monitors)
+                if (settings.selected_monitor_name && monitor.name == *settings.selected_monitor_name) return {monitor};
+        }
+    }
+    return {std::nullopt};
+}
+
+void Scheduler::spawn_break_window(const json& definition, Instant started_at, Instant ends_at) {
+    std::weak_ptr<bool> alive = m_alive;
+    m_windows.list_monitors([this, alive, definition, started_at,
+                             ends_at](std::optional<std::vector<windows::Monitor>> monitors) {
+        if (alive.expired()) return;
+        open_window_set(definition, started_at, ends_at, choose_targets(monitors));
+    });
+}
+
+void Scheduler::open_window_set(const json& definition, Instant started_at, Instant ends_at,
+                                std::vector<Target> targets) {
+    auto set = std::make_shared<WindowSet>();
+    set->definition = definition;
+    set->started_at = started_at;
+    set->ends_at = ends_at;
+    set->targets = std::move(targets);
+    for (std::size_t i = 0; i < set->targets.size(); ++i)
+        set->labels.push_back(break_window_label_prefix + std::to_string(i));
+    // Installed before the first request: a window that fails at once is reported as destroyed
+    // while the loop below still runs.
+    m_window_set = set;
+
+    const std::string id = model::read_text(definition, "id").value_or("");
+    windows::WindowOptions options;
+    options.url = "/?window=break&id=" + percent_encoded(id) + "&endTime=" + std::to_string(ends_at) +
+                  "&startTime=" + std::to_string(started_at);
+    options.title = "Break Time";
+    options.fullscreen = true;
+    options.always_on_top = true;
+    options.closable = false;
+    options.visible = true;
+    options.focused = true;
+
+    for (std::size_t i = 0; i < set->targets.size() && !set->handled; ++i) {
+        windows::WindowOptions window_options = options;
+        if (const Target& monitor = set->targets[i]) {
+            window_options.x = monitor->x;
+            window_options.y = monitor->y;
+            window_options.monitor = monitor->name;
+        }
+        m_windows.create_window(set->labels[i], window_options);
+    }
+    m_window_spawn_lock = false;
+}
+
+void Scheduler::on_window_event(const windows::WindowEvent& event) {
+    if (event.kind != windows::WindowEventKind::destroyed) return;
+    const std::shared_ptr<WindowSet> set = m_window_set;
+    if (!set || set->handled) return;
+    if (std::find(set->labels.begin(), set->labels.end(), event.label) == set->labels.end()) return;
+    set->handled = true;
+
+    const Instant now = m_clock.now();
+    SchedulerStatus::Batch batch(m_status);
+    if (m_state.active_break_session) {
+        const BreakSession& session = *m_state.active_break_session;
+        if (now < session.skip_allowed_at && now < session.ends_at) {
+            log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
+        } else {
+            m_state.active_break_session.reset();
+            m_audio.play_sound();
+            save_state();
+        }
+    }
+    for (const auto& label : set->labels)
+        if (label != event.label) m_windows.close(label);
+    m_status.set_active_break(nullptr);
+    update_global_next_break(m_breaks.breaks());
+}
+
+void Scheduler::on_monitors_changed(const std::vector<windows::Monitor>& monitors) {
+    const std::shared_ptr<WindowSet> set = m_window_set;
+    // Only a set on screen is re-placed; a set still being opened lists the monitors afresh.
+    if (!set || set->handled || m_window_spawn_lock || m_status.active_break().is_null()) return;
+    std::vector<Target> targets = choose_targets(monitors);
+    if (same_placement(targets, set->targets)) return;
+    // The break goes on with the same times and no sound; closing the old windows is no bypass.
+    set->handled = true;
+    for (const auto& label : set->labels) m_windows.close(label);
+    open_window_set(set->definition, set->started_at, set->ends_at, std::move(targets));
+}
+
+}  // namespace calmora::scheduler

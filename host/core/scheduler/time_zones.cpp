@@ -1,0 +1,148 @@
+#include "core/scheduler/time_zones.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/log.hpp"
+
+namespace calmora::scheduler {
+namespace {
+
+const std::filesystem::path zoneinfo_directory = "/usr/share/zoneinfo";
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string> read_first_line(const char* path) {
+    std::ifstream file(path);
+    std::string line;
+    if (!file || !std::getline(file, line)) return std::nullopt;
+    return line;
+}
+
+bool starts_with_tzif(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    char magic[4] = {};
+    return file.read(magic, sizeof magic) && std::string_view(magic, sizeof magic) == "TZif";
+}
+
+}  // namespace
+
+std::string pick_system_timezone(const TimezoneSources& sources,
+                                 const std::function<bool(const std::string&)>& names_zone) {
+    auto usable = [&](const std::optional<std::string>& candidate) {
+        return candidate && !candidate->empty() && names_zone(*candidate);
+    };
+
+    if (sources.tz_variable) {
+        std::string name = *sources.tz_variable;
+        if (!name.empty() && name.front() == ':') name.erase(0, 1);
+        if (usable(name)) return name;
+    }
+    if (sources.etc_timezone) {
+        std::optional<std::string> name = trimmed(*sources.etc_timezone);
+        if (usable(name)) return *name;
+    }
+    if (sources.localtime_link) {
+        const std::string& target = *sources.localtime_link;
+        const auto marker = target.find("zoneinfo/");
+        if (marker != std::string::npos) {
+            std::optional<std::string> name = target.substr(marker + std::string("zoneinfo/").size());
+            if (usable(name)) return *name;
+        }
+    }
+    if (usable(sources.glib_local_identifier)) return *sources.glib_local_identifier;
+    return "UTC";
+}
+
+bool is_known_timezone(const std::string& name) {
+    // Only relative names inside the database: a path of its own in $TZ names a file, not a zone.
+    if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos) return false;
+    if (!starts_with_tzif(zoneinfo_directory / name)) return false;
+    GTimeZone* zone = g_time_zone_new_identifier(name.c_str());
+    if (!zone) return false;
+    g_time_zone_unref(zone);
+    return true;
+}
+
+std::string system_timezone_name() {
+    TimezoneSources sources;
+    if (const char* variable = g_getenv("TZ")) sources.tz_variable = variable;
+    sources.etc_timezone = read_first_line("/etc/timezone");
+    if (gchar* target = g_file_read_link("/etc/localtime", nullptr)) {
+        sources.localtime_link = target;
+        g_free(target);
+    }
+    GTimeZone* local = g_time_zone_new_local();
+    if (const char* identifier = g_time_zone_get_identifier(local)) sources.glib_local_identifier = identifier;
+    g_time_zone_unref(local);
+    return pick_system_timezone(sources, is_known_timezone);
+}
+
+std::vector<std::string> list_timezones() {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator walk(zoneinfo_directory, error);
+    if (error) return names;
+    for (auto it = walk; it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error) break;
+        const auto relative = it->path().lexically_relative(zoneinfo_directory).generic_string();
+        // "posix" and "right" repeat the whole database under other rules.
+        if (it.depth() == 0 && it->is_directory(error) && (relative == "posix" || relative == "right")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(error)) continue;
+        // Data files beside the zones (zone.tab, tzdata.zi, leapseconds) and aliases of other
+        // things ("localtime", "posixrules", "Factory") are no zones to offer.
+        if (relative.find('.') != std::string::npos || relative == "localtime" || relative == "posixrules" ||
+            relative == "Factory")
+            continue;
+        if (starts_with_tzif(it->path())) names.push_back(relative);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TimeZone& TimeZone::operator=(const TimeZone& other) {
+    if (this != &other) {
+        GTimeZone* previous = m_zone;
+        m_zone = g_time_zone_ref(other.m_zone);
+        g_time_zone_unref(previous);
+    }
+    return *this;
+}
+
+std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone) {
+    // Whole seconds, rounded down, so that an instant just before a minute stays in it.
+    const gint64 seconds = instant >= 0 ? instant / 1000 : -((-instant + 999) / 1000);
+    GDateTime* universal = g_date_time_new_from_unix_utc(seconds);
+    if (!universal) return std::nullopt;
+    GDateTime* local = g_date_time_to_timezone(universal, zone.get());
+    g_date_time_unref(universal);
+    if (!local) return std::nullopt;
+    LocalTime result{g_date_time_get_day_of_week(local) % 7, g_date_time_get_hour(local),
+                     g_date_time_get_minute(local)};
+    g_date_time_unref(local);
+    return result;
+}
+
+TimeZone ZoneResolver::resolve(const std::string& name) {
+    if (name.empty()) return TimeZone(g_time_zone_new_local());
+    if (auto found = m_known.find(name); found != m_known.end()) return found->second;
+    if (m_unknown.count(name) == 0) {
+        if (GTimeZone* zone = g_time_zone_new_identifier(name.c_str())) {
+            return m_known.emplace(name, TimeZone(zone)).first->second;
+        }
+        m_unknown.insert(name);
+        log::warning("[Scheduler] Unknown time zone \"" + name + "\", using the system's zone");
+    }
+    return TimeZone(g_time_zone_new_local());
+}
+
+}  // namespace calmora::scheduler
