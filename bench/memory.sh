@@ -1,0 +1,381 @@
+#!/usr/bin/env bash
+# Measures what Calmora costs while it waits: private memory (USS = Private_Clean + Private_Dirty)
+# and PSS of calmora's whole process tree (the core, the window server calmora-ui and WebKit's
+# helper processes), and the CPU time that tree spends over an idle stretch.
+#
+# Three runs, each with its own fresh HOME and XDG folders, in a private headless desktop
+# (tests/e2e/lib/session.sh: its own D-Bus session, Xvfb, openbox):
+#   shown      a fresh store: the main window opens; measured once it is on screen
+#   minimized  startMinimized and the tray icon on: no window is shown at all
+#   closed     the tray icon on: the main window opens, is closed (so it hides), and the
+#              measurement waits until the window server has exited
+# The idle CPU time is taken in the two runs without a window.
+#
+# Use: bench/memory.sh [--idle-seconds N] [--settle-seconds N] [--only shown,minimized,closed]
+# The binary is $CALMORA_BUILD_DIR/calmora (default build/calmora); `make bench` builds and runs it.
+# Everything started here is stopped by PID; processes of the tree that outlive calmora are
+# reported and stopped too. This is a measurement, not a test: it asserts no figures.
+set -uo pipefail
+
+idle_seconds=30
+settle_seconds=5
+only=shown,minimized,closed
+ui_exit_timeout=60
+window_timeout=60
+
+usage() { sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
+
+while (($# > 0)); do
+  case $1 in
+    --idle-seconds) idle_seconds=${2:?}; shift 2 ;;
+    --settle-seconds) settle_seconds=${2:?}; shift 2 ;;
+    --only) only=${2:?}; shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "memory.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+  esac
+done
+for number in "$idle_seconds" "$settle_seconds"; do
+  [[ $number =~ ^[0-9]+$ ]] || { echo "memory.sh: '$number' is not a whole number of seconds" >&2; exit 2; }
+done
+
+bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+session_library=$bench_dir/../tests/e2e/lib/session.sh
+[[ -r $session_library ]] || { echo "memory.sh: $session_library is missing" >&2; exit 1; }
+# shellcheck source-path=SCRIPTDIR source=../tests/e2e/lib/session.sh
+source "$session_library"
+for function_name in e2e_begin e2e_start_desktop e2e_track e2e_cleanup; do
+  declare -F "$function_name" >/dev/null || { echo "memory.sh: session.sh lacks $function_name" >&2; exit 1; }
+done
+
+binary=$E2E_BUILD/calmora
+[[ -x $binary ]] || { echo "memory.sh: $binary is not built (make build)" >&2; exit 1; }
+for tool in Xvfb openbox xdotool dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "memory.sh: $tool is missing (scripts/ensure-deps.sh)" >&2; exit 1; }
+done
+
+e2e_begin --idle-seconds "$idle_seconds" --settle-seconds "$settle_seconds" --only "$only"
+# From here on we run inside our own D-Bus session.
+
+clock_ticks_per_second=$(getconf CLK_TCK)
+run_tag=calmora-bench-$$
+calmora_pid=
+summary=()
+
+bench_cleanup() {
+  [[ -n $calmora_pid ]] && stop_calmora quiet
+  e2e_cleanup
+}
+trap bench_cleanup EXIT
+trap 'exit 130' INT TERM
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# --- the process tree ------------------------------------------------------------------------
+
+# Prints the PIDs of calmora ($1) and all its descendants, plus every process that carries this
+# run's tag in its environment: a WebKit helper whose parent has exited is reparented away from
+# the tree but still belongs to the measurement.
+tree_pids() {
+  local root=$1 tag=$2
+  {
+    grep -lzx "CALMORA_BENCH_TAG=$tag" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/\([0-9]*\)/environ$|tag \1|'
+    cat /proc/[0-9]*/stat 2>/dev/null
+  } | awk -v root="$root" '
+    $1 == "tag" { member[$2] = 1; next }
+    {
+      # The name in parentheses may hold spaces or parentheses itself: cut up to the last ") ".
+      rest = $0
+      sub(/.*\) /, "", rest)
+      split(rest, field, " ")
+      parent[$1] = field[2]
+    }
+    END {
+      if (root in parent) member[root] = 1
+      do {
+        grown = 0
+        for (pid in parent) if (!(pid in member) && (parent[pid] in member)) { member[pid] = 1; grown = 1 }
+      } while (grown)
+      for (pid in member) if (pid in parent) print pid
+    }' | sort -n
+}
+
+# The executable's name: /proc/PID/comm cuts names at 15 characters (WebKitWebProces).
+process_name() {
+  local executable
+  executable=$(readlink "/proc/$1/exe" 2>/dev/null) || executable=
+  if [[ -n $executable ]]; then
+    executable=${executable% (deleted)}
+    echo "${executable##*/}"
+  else
+    cat "/proc/$1/comm" 2>/dev/null || echo '?'
+  fi
+}
+
+parent_pid() {
+  local stat rest ppid
+  { stat=$(<"/proc/$1/stat"); } 2>/dev/null || { echo '?'; return; }
+  rest=${stat##*) }
+  read -r _ ppid _ <<<"$rest"
+  echo "$ppid"
+}
+
+# Prints "uss_kb pss_kb" for one process.
+memory_of() {
+  awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty):/ { uss += $2 }
+       END { printf "%d %d\n", uss, pss }' "/proc/$1/smaps_rollup" 2>/dev/null || echo "0 0"
+}
+
+# Prints "pid ticks" (user + system time) for each PID given.
+cpu_ticks_of() {
+  (($# > 0)) || return 0
+  local pid
+  local -a files=()
+  for pid in "$@"; do files+=("/proc/$pid/stat"); done
+  # After the name, the line's third field (the state) comes first: utime (14) and stime (15)
+  # are the 12th and 13th of the rest.
+  cat "${files[@]}" 2>/dev/null | awk '{ rest = $0; sub(/.*\) /, "", rest); split(rest, field, " ")
+                                         print $1, field[12] + field[13] }'
+}
+
+mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+
+# Prints one table of the tree's memory and leaves the totals in total_uss_kb/total_pss_kb.
+measure_memory() {
+  local title=$1 pid uss pss
+  local -a pids
+  mapfile -t pids < <(tree_pids "$calmora_pid" "$run_tag")
+  total_uss_kb=0
+  total_pss_kb=0
+  process_count=${#pids[@]}
+  echo "  memory: $title"
+  printf '    %8s %8s  %-22s %10s %10s\n' PID PPID PROCESS 'USS MiB' 'PSS MiB'
+  for pid in "${pids[@]}"; do
+    read -r uss pss < <(memory_of "$pid")
+    total_uss_kb=$((total_uss_kb + uss))
+    total_pss_kb=$((total_pss_kb + pss))
+    printf '    %8s %8s  %-22s %10s %10s\n' "$pid" "$(parent_pid "$pid")" "$(process_name "$pid")" \
+      "$(mib "$uss")" "$(mib "$pss")"
+  done
+  printf '    %8s %8s  %-22s %10s %10s\n' '' '' "total ($process_count processes)" \
+    "$(mib "$total_uss_kb")" "$(mib "$total_pss_kb")"
+}
+
+# Sums the CPU time the tree spends over $idle_seconds; leaves it in idle_cpu_seconds.
+measure_idle_cpu() {
+  local pid ticks spent total_ticks=0 vanished=0
+  local -a pids_before pids_after
+  declare -A before=() names=()
+  mapfile -t pids_before < <(tree_pids "$calmora_pid" "$run_tag")
+  while read -r pid ticks; do
+    before[$pid]=$ticks
+    names[$pid]=$(process_name "$pid")
+  done < <(cpu_ticks_of "${pids_before[@]}")
+  sleep "$idle_seconds"
+  mapfile -t pids_after < <(tree_pids "$calmora_pid" "$run_tag")
+  echo "  cpu time over ${idle_seconds} s idle:"
+  printf '    %8s  %-22s %10s\n' PID PROCESS 'CPU s'
+  declare -A seen=()
+  while read -r pid ticks; do
+    seen[$pid]=1
+    # A process that started during the stretch counts with all of its time.
+    spent=$((ticks - ${before[$pid]:-0}))
+    total_ticks=$((total_ticks + spent))
+    printf '    %8s  %-22s %10s\n' "$pid" "${names[$pid]:-$(process_name "$pid")}" \
+      "$(awk -v t="$spent" -v hz="$clock_ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')"
+  done < <(cpu_ticks_of "${pids_after[@]}")
+  for pid in "${!before[@]}"; do [[ -n ${seen[$pid]:-} ]] || vanished=$((vanished + 1)); done
+  idle_cpu_seconds=$(awk -v t="$total_ticks" -v hz="$clock_ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')
+  printf '    %8s  %-22s %10s  (%s %% of one core)\n' '' total "$idle_cpu_seconds" \
+    "$(awk -v s="$idle_cpu_seconds" -v d="$idle_seconds" 'BEGIN { printf "%.2f", d ? 100 * s / d : 0 }')"
+  ((vanished == 0)) || echo "    ($vanished process(es) ended during the stretch; their time is not counted)"
+}
+
+# --- calmora ---------------------------------------------------------------------------------
+
+# Starts calmora with fresh folders under $E2E_TMP/$1 and, when given, the store contents $2.
+start_calmora() {
+  local run=$1 store=${2:-} run_root=$E2E_TMP/$1
+  run_home=$run_root/home
+  run_data=$run_root/data
+  run_log=$run_root/calmora.log
+  mkdir -p "$run_home" "$run_data" "$run_root/config" "$run_root/cache" "$run_root/state" "$run_root/runtime"
+  chmod 700 "$run_root/runtime"
+  if [[ -n $store ]]; then
+    mkdir -p "$run_data/app.calmora.Calmora"
+    printf '%s\n' "$store" >"$run_data/app.calmora.Calmora/calmora_store.json"
+  fi
+  run_tag=calmora-bench-$$-$run
+  start_ms=$(now_ms)
+  env HOME="$run_home" XDG_DATA_HOME="$run_data" XDG_CONFIG_HOME="$run_root/config" \
+    XDG_CACHE_HOME="$run_root/cache" XDG_STATE_HOME="$run_root/state" XDG_RUNTIME_DIR="$run_root/runtime" \
+    CALMORA_BENCH_TAG="$run_tag" "$binary" >"$run_log" 2>&1 &
+  # Not handed to e2e_track: stop_calmora ends it, and a tracked PID could be reused by then.
+  calmora_pid=$!
+  echo "  started calmora (PID $calmora_pid); its log: $run_log"
+}
+
+calmora_running() { kill -0 "$calmora_pid" 2>/dev/null; }
+
+report_early_exit() {
+  wait "$calmora_pid"
+  echo "  calmora ended early with exit code $?; the last lines of its log:"
+  tail -n 20 "$run_log" | sed 's/^/    | /'
+  calmora_pid=
+}
+
+# Waits for the visible main window; sets main_window and visible_after_ms.
+wait_main_window() {
+  local deadline=$(($(now_ms) + window_timeout * 1000))
+  main_window=
+  while (($(now_ms) < deadline)); do
+    calmora_running || { report_early_exit; return 1; }
+    main_window=$(xdotool search --onlyvisible --name '^Calmora$' 2>/dev/null | head -n1)
+    if [[ -n $main_window ]]; then
+      visible_after_ms=$(($(now_ms) - start_ms))
+      echo "  main window $main_window visible ${visible_after_ms} ms after start"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "  no visible window named Calmora after ${window_timeout} s"
+  return 1
+}
+
+# Asks the window manager to close the window (the same request as the title bar's close
+# button), so the core's close rule runs. xdotool's windowclose would destroy the X window.
+close_window() {
+  if command -v wmctrl >/dev/null; then
+    wmctrl -i -c "$1"
+  else
+    xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4 # openbox's close binding
+  fi
+}
+
+window_visible() { xdotool search --onlyvisible --name '^Calmora$' 2>/dev/null | grep -qx "$1"; }
+
+ui_pids() {
+  local pid
+  for pid in $(tree_pids "$calmora_pid" "$run_tag"); do
+    [[ $(process_name "$pid") == calmora-ui ]] && echo "$pid"
+  done
+}
+
+# Ends calmora with SIGTERM (it ends like quit_app), then stops any process of its tree that is
+# left, each by PID. With "quiet", reports nothing.
+stop_calmora() {
+  local quiet=${1:-} pid code
+  [[ -n $calmora_pid ]] || return 0
+  local -a tree leftovers
+  mapfile -t tree < <(tree_pids "$calmora_pid" "$run_tag")
+  kill -TERM "$calmora_pid" 2>/dev/null
+  for _ in $(seq 100); do calmora_running || break; sleep 0.1; done
+  if calmora_running; then
+    kill -KILL "$calmora_pid" 2>/dev/null
+    [[ -n $quiet ]] || echo "  calmora did not end within 10 s of SIGTERM; killed"
+  fi
+  wait "$calmora_pid" 2>/dev/null
+  code=$?
+  [[ -n $quiet ]] || echo "  calmora ended with exit code $code"
+  sleep 0.5
+  leftovers=()
+  for pid in "${tree[@]}" $(tree_pids "$calmora_pid" "$run_tag"); do
+    [[ $pid != "$calmora_pid" ]] && kill -0 "$pid" 2>/dev/null && leftovers+=("$pid")
+  done
+  if ((${#leftovers[@]} > 0)); then
+    mapfile -t leftovers < <(printf '%s\n' "${leftovers[@]}" | sort -un)
+    [[ -n $quiet ]] || for pid in "${leftovers[@]}"; do
+      echo "  left running after calmora ended: $pid $(process_name "$pid"); stopping it"
+    done
+    kill -TERM "${leftovers[@]}" 2>/dev/null
+    sleep 1
+    kill -KILL "${leftovers[@]}" 2>/dev/null
+  fi
+  calmora_pid=
+}
+
+add_summary() { # run, state, startup ms, cpu seconds
+  summary+=("$(printf '%-10s %-38s %4s %10s %10s %12s %12s' "$1" "$2" "$process_count" \
+    "$(mib "$total_uss_kb")" "$(mib "$total_pss_kb")" "$3" "$4")")
+}
+
+# --- the runs --------------------------------------------------------------------------------
+
+run_shown() {
+  echo "== shown: fresh store, main window on screen"
+  start_calmora shown
+  if wait_main_window; then
+    sleep "$settle_seconds"
+    measure_memory "main window shown, ${settle_seconds} s after it appeared"
+    add_summary shown "main window shown" "$visible_after_ms" -
+  fi
+  stop_calmora
+}
+
+run_minimized() {
+  echo "== minimized: startMinimized and the tray icon on, no window"
+  start_calmora minimized '{"calmora_global_settings_v1": {"startMinimized": true, "showSystemTrayIcon": true}}'
+  sleep "$settle_seconds"
+  if ! calmora_running; then report_early_exit; return; fi
+  if xdotool search --onlyvisible --name '^Calmora$' >/dev/null 2>&1; then
+    echo "  note: a window named Calmora is visible although startMinimized is on"
+  fi
+  measure_memory "started minimized, ${settle_seconds} s after start"
+  measure_idle_cpu
+  add_summary minimized "no window since start" - "$idle_cpu_seconds"
+  stop_calmora
+}
+
+run_closed() {
+  echo "== closed: tray icon on, main window opened and closed, window server gone"
+  start_calmora closed '{"calmora_global_settings_v1": {"showSystemTrayIcon": true}}'
+  if ! wait_main_window; then stop_calmora; return; fi
+  sleep 1
+  close_window "$main_window"
+  local deadline=$(($(now_ms) + 10000))
+  while window_visible "$main_window" && (($(now_ms) < deadline)); do sleep 0.1; done
+  if window_visible "$main_window"; then
+    echo "  the main window is still visible 10 s after the close request"
+  fi
+  if ! calmora_running; then
+    report_early_exit
+    echo "  (with showSystemTrayIcon on, closing the main window should hide it, not quit)"
+    return
+  fi
+  local closed_ms waited
+  closed_ms=$(now_ms)
+  deadline=$((closed_ms + ui_exit_timeout * 1000))
+  while [[ -n $(ui_pids) ]] && (($(now_ms) < deadline)); do sleep 0.5; done
+  waited=$((($(now_ms) - closed_ms) / 1000))
+  local state="main window closed, window server gone"
+  if [[ -n $(ui_pids) ]]; then
+    echo "  the window server is still running ${ui_exit_timeout} s after the window was closed"
+    state="main window closed, window server up"
+  else
+    echo "  the window server exited about ${waited} s after the window was closed"
+  fi
+  sleep "$settle_seconds"
+  measure_memory "$state, ${settle_seconds} s later"
+  measure_idle_cpu
+  add_summary closed "$state" - "$idle_cpu_seconds"
+  stop_calmora
+}
+
+echo "calmora: $binary"
+echo "private desktop: D-Bus session, Xvfb, openbox (tests/e2e/lib/session.sh)"
+e2e_start_desktop 1
+echo "display $DISPLAY"
+
+IFS=, read -r -a selected_runs <<<"$only"
+for run in "${selected_runs[@]}"; do
+  case $run in
+    shown) run_shown ;;
+    minimized) run_minimized ;;
+    closed) run_closed ;;
+    *) echo "memory.sh: unknown run '$run' (shown, minimized, closed)" >&2 ;;
+  esac
+  echo
+done
+
+echo "== summary (whole process tree; MiB = 1024 KiB)"
+printf '%-10s %-38s %4s %10s %10s %12s %12s\n' run state proc 'USS MiB' 'PSS MiB' 'visible ms' "CPU s/${idle_seconds}s"
+printf '%s\n' "${summary[@]}"
