@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest
   nodejs npm
   # headless desktop used by the end-to-end tests
-  xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
+  xvfb xauth xdotool wmctrl x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
   xserver-xorg-video-dummy imagemagick pulseaudio procps
 )
 

@@ -1,0 +1,27 @@
+#pragma once
+// What the program is, fixed at build time: its identity and the one window that exists from
+// the start.
+
+#include "protocol/message.hpp"
+
+namespace calmora::app {
+
+inline constexpr const char* product_name = "Calmora";
+inline constexpr const char* application_id = "app.calmora.Calmora";
+inline constexpr const char* version = CALMORA_VERSION;
+
+inline constexpr const char* main_window_label = "main";
+
+// The main window: created hidden at start; the page root is its document.
+inline protocol::WindowOptions main_window_options() {
+    protocol::WindowOptions options;
+    options.url = "/";
+    options.title = product_name;
+    options.width = 800;
+    options.height = 600;
+    options.visible = false;
+    options.focused = true;
+    return options;
+}
+
+}  // namespace calmora::app

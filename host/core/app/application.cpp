@@ -1,0 +1,159 @@
+#include "core/app/application.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include "core/app/app_config.hpp"
+#include "core/app/commands.hpp"
+#include "core/base/clock.hpp"
+#include "core/base/log.hpp"
+#include "core/model/break_store.hpp"
+#include "core/model/key_value_store.hpp"
+#include "core/model/model_operations.hpp"
+#include "core/model/settings_store.hpp"
+#include "core/model/store_service.hpp"
+#include "core/scheduler/time_zones.hpp"
+#include "core/system/idle_time_linux.hpp"
+#include "core/windows/window_manager.hpp"
+#include "core/windows/window_operations.hpp"
+
+namespace calmora::app {
+
+// Members are declared in start order, so they are built in it and torn down in reverse.
+struct Application::Services {
+    explicit Services(const Context& context)
+        : store(context.data_directory, timers),
+          key_value_store(store),
+          settings(key_value_store, scheduler::system_timezone_name()),
+          breaks(key_value_store),
+          windows(context.window_server, router, timers),
+          idle_time(system::make_system_idle_time_source()) {}
+
+    SystemClock clock;
+    GlibTimerFactory timers;
+    windows::BridgeRouter router;
+    model::StoreService store;
+    model::KeyValueStore key_value_store;
+    model::SettingsStore settings;
+    model::BreakStore breaks;
+    windows::WindowManager windows;
+    std::unique_ptr<system::IdleTimeSource> idle_time;
+    std::unique_ptr<Timer> main_window_revival;
+};
+
+Application::Application(Context context) : m_context(std::move(context)) {
+    m_loop = g_main_loop_new(nullptr, FALSE);
+    m_services = std::make_unique<Services>(m_context);
+    Services& s = *m_services;
+
+    register_host_commands(s.router, [this] { request_quit(); }, *s.idle_time);
+    windows::register_window_operations(s.router, s.windows);
+    model::register_model_operations(s.router, s.store, s.settings, s.breaks, s.windows);
+
+    s.settings.load();
+    s.breaks.load();
+
+    s.main_window_revival = s.timers.make_timer();
+    s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
+        Services& services = *m_services;
+        if (event.kind == windows::WindowEventKind::close_requested) {
+            if (event.label != main_window_label) {
+                services.windows.close(event.label);
+                return;
+            }
+            // The rule reads the settings as they are now, not as they were at start.
+            if (services.settings.typed().show_system_tray_icon)
+                services.windows.hide(main_window_label);
+            else
+                request_quit();
+        } else if (event.kind == windows::WindowEventKind::destroyed && event.label == main_window_label) {
+            // The main window only goes away with the window server. It exists for the whole
+            // run, so it is made again at once, and shown again a moment later: the delay keeps
+            // a window server that cannot start from being retried in a tight loop.
+            services.windows.create_window(main_window_label, m_context.main_window);
+            services.main_window_revival->start_once(std::chrono::seconds(1), [this] {
+                m_services->windows.show(main_window_label);
+            });
+        }
+    });
+}
+
+Application::~Application() {
+    m_services.reset();
+    if (m_loop) g_main_loop_unref(m_loop);
+}
+
+void Application::request_quit() {
+    // Ending the loop from an idle callback lets the current call be answered first.
+    g_idle_add(
+        [](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        m_loop);
+}
+
+void Application::on_handover(const Handover&) {
+    Services& s = *m_services;
+    if (!s.windows.exists(main_window_label)) return;
+    s.windows.show(main_window_label);
+    s.windows.focus(main_window_label);
+}
+
+int Application::run() {
+    Services& s = *m_services;
+    auto quit_on_signal = +[](gpointer data) -> gboolean {
+        static_cast<Application*>(data)->request_quit();
+        return G_SOURCE_CONTINUE;
+    };
+    const guint term_source = g_unix_signal_add(SIGTERM, quit_on_signal, this);
+    const guint interrupt_source = g_unix_signal_add(SIGINT, quit_on_signal, this);
+    const guint hangup_source = g_unix_signal_add(SIGHUP, quit_on_signal, this);
+
+    s.windows.create_window(main_window_label, m_context.main_window);
+    if (!s.settings.typed().start_minimized) s.windows.show(main_window_label);
+
+    g_main_loop_run(m_loop);
+
+    g_source_remove(term_source);
+    g_source_remove(interrupt_source);
+    g_source_remove(hangup_source);
+    s.windows.shut_down();
+    s.store.save_all();
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    Handover own;
+    for (int i = 1; i < argc; ++i) own.arguments.emplace_back(argv[i]);
+    if (char* cwd = g_get_current_dir()) {
+        own.working_directory = cwd;
+        g_free(cwd);
+    }
+
+    SingleInstance instance(application_id);
+    if (instance.acquire(own) == SingleInstance::Outcome::handed_over) return 0;
+
+    auto context = build_context_on_large_stack();
+    if (!context) {
+        std::fprintf(stderr, "%s\n", context.error().c_str());
+        return 101;
+    }
+
+    try {
+        Application application(std::move(*context));
+        instance.on_handover = [&application](const Handover& handover) { application.on_handover(handover); };
+        const int code = application.run();
+        instance.on_handover = nullptr;
+        return code;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "error while running the application: %s\n", error.what());
+        return 101;
+    }
+}
+
+}  // namespace calmora::app

@@ -1,0 +1,36 @@
+#pragma once
+// The running application: every service of the core, created in start order and wired
+// together, and the main loop.
+
+#include <memory>
+
+#include <glib.h>
+
+#include "core/app/context.hpp"
+#include "core/app/single_instance.hpp"
+
+namespace calmora::app {
+
+class Application {
+public:
+    explicit Application(Context context);
+    ~Application();
+
+    // Runs the main loop until a quit request; returns the exit code.
+    int run();
+    // Posts the end of the main loop; the current call is answered first.
+    void request_quit();
+    // The running instance's answer to a second start: show and focus the main window.
+    void on_handover(const Handover& handover);
+
+private:
+    struct Services;
+    Context m_context;
+    GMainLoop* m_loop = nullptr;
+    std::unique_ptr<Services> m_services;
+};
+
+// The whole start: single instance, services, context, main loop. Returns the exit code.
+int run(int argc, char** argv);
+
+}  // namespace calmora::app

@@ -1,0 +1,80 @@
+#include "core/app/context.hpp"
+
+#include <exception>
+#include <memory>
+#include <pthread.h>
+#include <system_error>
+
+#include "core/app/app_config.hpp"
+#include "core/model/store_service.hpp"
+
+namespace calmora::app {
+namespace {
+
+constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
+
+std::filesystem::path own_executable() {
+    std::error_code error;
+    auto path = std::filesystem::canonical("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+std::filesystem::path find_window_icon(const std::filesystem::path& executable_directory) {
+    // Installed beside the executable, or the repository's icons/ when run from build/.
+    for (const auto& candidate : {executable_directory / "icons/32x32.png",
+                                  executable_directory.parent_path() / "icons/32x32.png",
+                                  executable_directory.parent_path() / "share/icons/calmora/32x32.png"}) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+    }
+    return {};
+}
+
+struct Job {
+    std::unique_ptr<Context> context;
+    std::string failure;
+};
+
+void* build_job(void* data) {
+    auto* job = static_cast<Job*>(data);
+    try {
+        job->context = std::make_unique<Context>(build_context());
+    } catch (const std::exception& error) {
+        job->failure = error.what();
+    } catch (...) {
+        job->failure = "unknown error";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Context build_context() {
+    Context context;
+    context.product_name = product_name;
+    context.version = version;
+    context.application_id = application_id;
+    context.main_window = main_window_options();
+    context.data_directory = model::application_data_directory(application_id);
+    context.executable = own_executable();
+    const auto directory = context.executable.empty() ? std::filesystem::current_path() : context.executable.parent_path();
+    context.window_server = directory / "calmora-ui";
+    context.window_icon = find_window_icon(directory);
+    return context;
+}
+
+Result<Context> build_context_on_large_stack() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_bytes);
+    Job job;
+    pthread_t thread;
+    const int created = pthread_create(&thread, &attributes, build_job, &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) return Error{"unable to create thread with 8MiB stack"};
+    pthread_join(thread, nullptr);
+    if (!job.context) return Error{"the generated context failed during its creation: " + job.failure};
+    return std::move(*job.context);
+}
+
+}  // namespace calmora::app

@@ -1,0 +1,30 @@
+#pragma once
+// The fixed context the core runs with: identity, the main window's definition and the paths
+// derived from the environment at start. It is built once, on a thread of its own.
+
+#include <filesystem>
+#include <string>
+
+#include "protocol/message.hpp"
+#include "shared/result.hpp"
+
+namespace calmora::app {
+
+struct Context {
+    std::string product_name;
+    std::string version;
+    std::string application_id;
+    protocol::WindowOptions main_window;
+    std::filesystem::path data_directory;     // where the store file lives; empty if unknown
+    std::filesystem::path executable;         // canonical path of this program
+    std::filesystem::path window_server;      // calmora-ui beside it
+    std::filesystem::path window_icon;        // the 32-pixel icon, empty when not installed
+};
+
+Context build_context();
+
+// Runs `build` on a thread with an 8 MiB stack and waits for it. Fails when the thread cannot be
+// made or when `build` ends abnormally (an exception).
+Result<Context> build_context_on_large_stack();
+
+}  // namespace calmora::app

@@ -1,0 +1,235 @@
+#include "core/app/single_instance.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <glib-unix.h>
+#include <nlohmann/json.hpp>
+
+#include "core/base/log.hpp"
+
+namespace calmora::app {
+namespace {
+
+constexpr std::size_t max_handover_bytes = 64 * 1024;
+
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void set_timeout(int fd, int option, int milliseconds) {
+    timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, option, &timeout, sizeof timeout);
+}
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path) return Error{"socket path too long: " + text};
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return address;
+}
+
+Result<uid_t> peer_uid(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return Error{errno_text("reading the peer's credentials")};
+    return credentials.uid;
+}
+
+// Reads until a newline, the end of the stream, the size limit or the socket's timeout.
+std::string read_line(int fd) {
+    std::string text;
+    char chunk[4096];
+    while (text.size() < max_handover_bytes) {
+        const ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(count));
+        if (text.find('\n') != std::string::npos) break;
+    }
+    if (auto end = text.find('\n'); end != std::string::npos) text.resize(end);
+    return text;
+}
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = send(fd, text.data() + written, text.size() - written, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// A private folder for the lock and the socket: it must be ours and closed to everyone else,
+// or another user could take our place.
+Status ensure_private_directory(const std::filesystem::path& directory) {
+    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+        return Error{errno_text(("creating " + directory.string()).c_str())};
+    struct stat info{};
+    if (lstat(directory.c_str(), &info) != 0) return Error{errno_text(("checking " + directory.string()).c_str())};
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return Error{directory.string() + " is not a folder of this user"};
+    if ((info.st_mode & 077) != 0 && chmod(directory.c_str(), 0700) != 0)
+        return Error{errno_text(("restricting " + directory.string()).c_str())};
+    return ok_status();
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(std::string application_id, std::filesystem::path directory)
+    : m_application_id(std::move(application_id)),
+      m_directory(directory.empty() ? default_directory() : std::move(directory)),
+      m_lock_path(m_directory / (m_application_id + ".lock")),
+      m_socket_path(m_directory / (m_application_id + ".sock")) {}
+
+SingleInstance::~SingleInstance() {
+    if (m_watch != 0) g_source_remove(m_watch);
+    if (m_listen_fd >= 0) {
+        close(m_listen_fd);
+        unlink(m_socket_path.c_str());
+    }
+    if (m_lock_fd >= 0) close(m_lock_fd);
+}
+
+std::filesystem::path SingleInstance::default_directory() {
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (runtime && g_path_is_absolute(runtime) && g_file_test(runtime, G_FILE_TEST_IS_DIR))
+        return runtime;
+    return std::filesystem::path(g_get_tmp_dir()) / ("calmora-" + std::to_string(getuid()));
+}
+
+SingleInstance::Outcome SingleInstance::acquire(const Handover& own) {
+    if (auto ready = ensure_private_directory(m_directory); !ready) {
+        // $XDG_RUNTIME_DIR is the session's own folder; only our fallback needs the check, but a
+        // failure on either leaves us without a guard rather than without the application.
+        if (m_directory != g_getenv("XDG_RUNTIME_DIR")) {
+            log::warning("single instance: " + ready.error() + "; running without the single-instance guard");
+            return Outcome::unguarded;
+        }
+    }
+    m_lock_fd = open(m_lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lock_fd < 0) {
+        log::warning("single instance: " + errno_text(("opening " + m_lock_path.string()).c_str()));
+        return Outcome::unguarded;
+    }
+    if (flock(m_lock_fd, LOCK_EX | LOCK_NB) == 0) {
+        // We hold the lock, so any socket file left behind belongs to an instance that died.
+        unlink(m_socket_path.c_str());
+        if (auto listening = listen(); !listening)
+            log::warning("single instance: cannot listen for hand-overs: " + listening.error());
+        return Outcome::primary;
+    }
+    if (errno != EWOULDBLOCK) {
+        log::warning("single instance: " + errno_text("locking"));
+        return Outcome::unguarded;
+    }
+    close(m_lock_fd);
+    m_lock_fd = -1;
+
+    // The running instance may still be starting and not yet listening: try for a few seconds.
+    std::string last_error = "the running instance does not answer";
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        auto handed = try_hand_over(own);
+        if (handed && *handed) return Outcome::handed_over;
+        if (!handed) {
+            last_error = handed.error();
+            break;
+        }
+        g_usleep(100 * 1000);
+    }
+    log::warning("single instance: failed to notify the running instance: " + last_error);
+    return Outcome::unguarded;
+}
+
+Result<bool> SingleInstance::try_hand_over(const Handover& own) {
+    auto address = socket_address(m_socket_path);
+    if (!address) return Error{address.error()};
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Error{errno_text("socket")};
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == ECONNREFUSED || error == ENOENT || error == EAGAIN) return false;
+        errno = error;
+        return Error{errno_text("connecting")};
+    }
+    auto uid = peer_uid(fd);
+    if (!uid || *uid != getuid()) {
+        close(fd);
+        return Error{"the socket " + m_socket_path.string() + " belongs to another user"};
+    }
+    set_timeout(fd, SO_RCVTIMEO, 3000);
+    set_timeout(fd, SO_SNDTIMEO, 3000);
+    const nlohmann::json message = {{"arguments", own.arguments}, {"cwd", own.working_directory}};
+    const bool sent = write_all(fd, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    const std::string answer = sent ? read_line(fd) : std::string();
+    close(fd);
+    if (answer != "ok") return Error{"the running instance did not confirm the hand-over"};
+    return true;
+}
+
+Status SingleInstance::listen() {
+    auto address = socket_address(m_socket_path);
+    if (!address) return Error{address.error()};
+    m_listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listen_fd < 0) return Error{errno_text("socket")};
+    const mode_t previous_mask = umask(077);
+    const int bound = bind(m_listen_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un));
+    umask(previous_mask);
+    if (bound != 0 || ::listen(m_listen_fd, 8) != 0) {
+        const std::string error = errno_text("binding the socket");
+        close(m_listen_fd);
+        m_listen_fd = -1;
+        return Error{error};
+    }
+    m_watch = g_unix_fd_add(m_listen_fd, G_IO_IN, &SingleInstance::on_connection, this);
+    return ok_status();
+}
+
+gboolean SingleInstance::on_connection(gint fd, GIOCondition, gpointer data) {
+    auto* self = static_cast<SingleInstance*>(data);
+    for (;;) {
+        const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) break;
+        self->serve_connection(client);
+        close(client);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void SingleInstance::serve_connection(int client) {
+    auto uid = peer_uid(client);
+    if (!uid || *uid != getuid()) {
+        log::warning("single instance: refused a hand-over from another user");
+        return;
+    }
+    // The peer writes its whole message at once; a short timeout keeps a stuck peer from holding
+    // the main loop.
+    set_timeout(client, SO_RCVTIMEO, 1000);
+    set_timeout(client, SO_SNDTIMEO, 1000);
+    const int flags = fcntl(client, F_GETFL);
+    fcntl(client, F_SETFL, flags & ~O_NONBLOCK);
+    auto message = nlohmann::json::parse(read_line(client), nullptr, false);
+    if (!message.is_object()) {
+        log::warning("single instance: ignored a malformed hand-over");
+        return;
+    }
+    write_all(client, "ok\n");
+    Handover handover;
+    if (auto arguments = message.find("arguments"); arguments != message.end() && arguments->is_array())
+        for (const auto& argument : *arguments)
+            if (argument.is_string()) handover.arguments.push_back(argument.get<std::string>());
+    if (auto cwd = message.find("cwd"); cwd != message.end() && cwd->is_string())
+        handover.working_directory = cwd->get<std::string>();
+    if (on_handover) on_handover(handover);
+}
+
+}  // namespace calmora::app

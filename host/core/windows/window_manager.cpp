@@ -1,0 +1,258 @@
+#include "core/windows/window_manager.hpp"
+
+#include <type_traits>
+
+#include "core/base/log.hpp"
+
+namespace calmora::windows {
+
+namespace {
+constexpr std::chrono::seconds monitor_report_timeout{5};
+}
+
+WindowManager::WindowManager(std::filesystem::path server_executable, const BridgeRouter& router,
+                             TimerFactory& timers, std::chrono::milliseconds server_idle_time)
+    : m_router(router),
+      m_timers(timers),
+      m_server_idle_time(server_idle_time),
+      m_connection(std::move(server_executable)),
+      m_idle_timer(timers.make_timer()),
+      m_monitor_timeout(timers.make_timer()) {
+    m_connection.on_message = [this](protocol::to_core::Message message) { handle(std::move(message)); };
+    m_connection.on_lost = [this] { handle_lost(); };
+}
+
+WindowManager::~WindowManager() { shut_down(); }
+
+void WindowManager::shut_down() {
+    m_idle_timer->stop();
+    m_connection.stop();
+}
+
+bool WindowManager::ensure_server() {
+    if (m_connection.running()) return true;
+    m_monitors_reported = false;
+    if (auto started = m_connection.start(); !started) {
+        log::error(started.error());
+        return false;
+    }
+    return true;
+}
+
+void WindowManager::create_window(const std::string& label, const WindowOptions& options) {
+    if (m_windows.count(label) != 0) close(label);
+    Window& window = m_windows[label];
+    window.id = ++m_last_id;
+    window.options = options;
+    window.visible = options.visible;
+    if (window.visible) materialize(label, window);
+    update_idle_timer();
+}
+
+void WindowManager::materialize(const std::string& label, Window& window) {
+    if (!ensure_server()) {
+        destroyed(window.id);
+        return;
+    }
+    WindowOptions options = window.options;
+    options.visible = window.visible;
+    window.materialized = true;
+    m_connection.send(protocol::to_server::CreateWindow{window.id, label, options});
+}
+
+bool WindowManager::exists(const std::string& label) const { return m_windows.count(label) != 0; }
+
+bool WindowManager::is_visible(const std::string& label) const {
+    auto found = m_windows.find(label);
+    return found != m_windows.end() && found->second.visible;
+}
+
+void WindowManager::show(const std::string& label) {
+    auto found = m_windows.find(label);
+    if (found == m_windows.end()) return;
+    Window& window = found->second;
+    window.visible = true;
+    if (window.materialized)
+        m_connection.send(protocol::to_server::ShowWindow{window.id});
+    else
+        materialize(label, window);
+    update_idle_timer();
+}
+
+void WindowManager::hide(const std::string& label) {
+    auto found = m_windows.find(label);
+    if (found == m_windows.end()) return;
+    found->second.visible = false;
+    if (found->second.materialized) m_connection.send(protocol::to_server::HideWindow{found->second.id});
+    update_idle_timer();
+}
+
+void WindowManager::focus(const std::string& label) {
+    auto found = m_windows.find(label);
+    if (found != m_windows.end() && found->second.materialized)
+        m_connection.send(protocol::to_server::FocusWindow{found->second.id});
+}
+
+void WindowManager::move(const std::string& label, int x, int y) {
+    auto found = m_windows.find(label);
+    if (found == m_windows.end()) return;
+    found->second.options.x = x;
+    found->second.options.y = y;
+    if (found->second.materialized) m_connection.send(protocol::to_server::MoveWindow{found->second.id, x, y});
+}
+
+void WindowManager::close(const std::string& label) {
+    auto found = m_windows.find(label);
+    if (found == m_windows.end()) return;
+    const Window window = found->second;
+    m_windows.erase(found);
+    if (window.materialized) {
+        m_closing[window.id] = label;
+        m_connection.send(protocol::to_server::CloseWindow{window.id});
+    } else {
+        window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
+    }
+    update_idle_timer();
+}
+
+void WindowManager::list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) {
+    if (m_connection.running() && m_monitors_reported) {
+        done(m_monitors);
+        return;
+    }
+    m_monitor_requests.push_back(std::move(done));
+    if (!ensure_server()) {
+        answer_monitor_requests(std::nullopt);
+        return;
+    }
+    if (!m_monitor_timeout->running())
+        m_monitor_timeout->start_once(monitor_report_timeout, [this] {
+            answer_monitor_requests(m_monitors_reported ? std::optional(m_monitors) : std::nullopt);
+        });
+    update_idle_timer();
+}
+
+void WindowManager::answer_monitor_requests(std::optional<std::vector<Monitor>> monitors) {
+    m_monitor_timeout->stop();
+    auto requests = std::move(m_monitor_requests);
+    m_monitor_requests.clear();
+    for (auto& request : requests) request(monitors);
+}
+
+void WindowManager::emit_to_all(const std::string& event, const nlohmann::json& payload) {
+    if (m_connection.running()) m_connection.send(protocol::to_server::EmitEvent{std::nullopt, event, payload});
+}
+
+void WindowManager::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) {
+    auto found = m_windows.find(label);
+    if (found != m_windows.end() && found->second.materialized)
+        m_connection.send(protocol::to_server::EmitEvent{found->second.id, event, payload});
+}
+
+std::optional<std::string> WindowManager::label_of(protocol::WindowId id) const {
+    for (const auto& [label, window] : m_windows)
+        if (window.id == id) return label;
+    return std::nullopt;
+}
+
+void WindowManager::destroyed(protocol::WindowId id) {
+    std::string label;
+    if (auto closing = m_closing.find(id); closing != m_closing.end()) {
+        label = closing->second;
+        m_closing.erase(closing);
+    } else if (auto current = label_of(id)) {
+        label = *current;
+        m_windows.erase(label);
+    } else {
+        return;  // a life that was already replaced or reported
+    }
+    window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
+    update_idle_timer();
+}
+
+void WindowManager::handle(protocol::to_core::Message message) {
+    using namespace protocol::to_core;
+    std::visit(
+        [this](auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, Displays>) {
+                // The first report of a fresh window server is a change only when it differs
+                // from what an earlier server reported.
+                const bool changed = !m_monitors.empty() && m.monitors != m_monitors;
+                m_monitors = std::move(m.monitors);
+                m_monitors_reported = true;
+                answer_monitor_requests(m_monitors);
+                if (changed) monitors_changed.emit(m_monitors);
+            } else if constexpr (std::is_same_v<T, WindowCreated>) {
+                if (auto label = label_of(m.window_id)) window_events.emit(WindowEvent{*label, WindowEventKind::created});
+            } else if constexpr (std::is_same_v<T, WindowFailed>) {
+                const auto label = label_of(m.window_id);
+                log::error("failed to create window " + label.value_or("?") + ": " + m.error);
+                destroyed(m.window_id);
+            } else if constexpr (std::is_same_v<T, WindowDestroyed>) {
+                destroyed(m.window_id);
+            } else if constexpr (std::is_same_v<T, CloseRequested>) {
+                auto label = label_of(m.window_id);
+                // A window that may not be closed ignores its frame's close and Alt+F4.
+                if (!label || !m_windows[*label].options.closable) return;
+                window_events.emit(WindowEvent{*label, WindowEventKind::close_requested});
+            } else if constexpr (std::is_same_v<T, FocusLost>) {
+                if (auto label = label_of(m.window_id))
+                    window_events.emit(WindowEvent{*label, WindowEventKind::focus_lost});
+            } else if constexpr (std::is_same_v<T, PageCall>) {
+                const auto call_id = m.call_id;
+                auto reply = [this, call_id, pid = m_connection.pid()](Result<nlohmann::json> result) {
+                    // An answer for a window server that has gone since is dropped with it.
+                    if (!m_connection.running() || m_connection.pid() != pid) return;
+                    if (result)
+                        m_connection.send(protocol::to_server::ReplyCall{call_id, true, std::move(*result), ""});
+                    else
+                        m_connection.send(protocol::to_server::ReplyCall{call_id, false, nullptr, result.error()});
+                };
+                auto label = label_of(m.window_id);
+                if (!label) {
+                    reply(Error{"the calling window is unknown"});
+                    return;
+                }
+                m_router.dispatch(CallContext{*label, m.origin}, m.op, m.args, reply);
+            } else {
+                static_assert(std::is_same_v<T, InputActivity>);
+                input_activity.emit();
+            }
+        },
+        message);
+}
+
+void WindowManager::handle_lost() {
+    log::warning("the window server has gone; its windows are closed");
+    // Visible windows are gone for their owners; hidden ones are simply made again when shown.
+    std::vector<std::string> gone;
+    for (auto& [label, window] : m_windows) {
+        if (!window.materialized) continue;
+        window.materialized = false;
+        if (window.visible) gone.push_back(label);
+    }
+    for (const auto& label : gone) m_windows.erase(label);
+    for (const auto& entry : m_closing) gone.push_back(entry.second);
+    m_closing.clear();
+    answer_monitor_requests(std::nullopt);
+    for (const auto& label : gone) window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
+    update_idle_timer();
+}
+
+void WindowManager::update_idle_timer() {
+    bool any_visible = !m_closing.empty() || !m_monitor_requests.empty();
+    for (const auto& entry : m_windows) any_visible = any_visible || entry.second.visible;
+    if (!m_connection.running() || any_visible) {
+        m_idle_timer->stop();
+        return;
+    }
+    if (m_idle_timer->running()) return;
+    m_idle_timer->start_once(m_server_idle_time, [this] {
+        log::debug("no window visible for a while: ending the window server");
+        for (auto& entry : m_windows) entry.second.materialized = false;
+        m_connection.stop();
+    });
+}
+
+}  // namespace calmora::windows

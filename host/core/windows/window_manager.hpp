@@ -1,0 +1,82 @@
+#pragma once
+// The window service of the core over the window server. Every window is known here from its
+// creation; the window server is started when one must be on screen, holds the windows while
+// it runs, and is told to exit once no window has been visible for a while. Hidden windows
+// outlive the server: they are made again when shown.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/clock.hpp"
+#include "core/windows/bridge_router.hpp"
+#include "core/windows/window_server_connection.hpp"
+#include "core/windows/window_service.hpp"
+
+namespace calmora::windows {
+
+class WindowManager final : public WindowService {
+public:
+    // How long the window server may run with no window on screen. Reopening the main window or
+    // the tray panel within this time costs nothing; after it, the ~150 MB of a web view and the
+    // toolkit go back to the system.
+    static constexpr std::chrono::seconds default_server_idle_time{30};
+
+    WindowManager(std::filesystem::path server_executable, const BridgeRouter& router, TimerFactory& timers,
+                  std::chrono::milliseconds server_idle_time = default_server_idle_time);
+    ~WindowManager() override;
+
+    void create_window(const std::string& label, const WindowOptions& options) override;
+    bool exists(const std::string& label) const override;
+    bool is_visible(const std::string& label) const override;
+    void show(const std::string& label) override;
+    void hide(const std::string& label) override;
+    void focus(const std::string& label) override;
+    void move(const std::string& label, int x, int y) override;
+    void close(const std::string& label) override;
+    void list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) override;
+    std::vector<Monitor> known_monitors() const override { return m_monitors; }
+    void emit_to_all(const std::string& event, const nlohmann::json& payload) override;
+    void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
+
+    // Ends the window server (at quit).
+    void shut_down();
+    bool server_running() const { return m_connection.running(); }
+
+private:
+    struct Window {
+        protocol::WindowId id = 0;
+        WindowOptions options;
+        bool visible = false;
+        bool materialized = false;  // the window server holds it
+    };
+
+    void handle(protocol::to_core::Message message);
+    void handle_lost();
+    bool ensure_server();
+    void materialize(const std::string& label, Window& window);
+    void destroyed(protocol::WindowId id);
+    std::optional<std::string> label_of(protocol::WindowId id) const;
+    void update_idle_timer();
+    void answer_monitor_requests(std::optional<std::vector<Monitor>> monitors);
+
+    const BridgeRouter& m_router;
+    TimerFactory& m_timers;
+    std::chrono::milliseconds m_server_idle_time;
+    WindowServerConnection m_connection;
+    std::unique_ptr<Timer> m_idle_timer;
+    std::unique_ptr<Timer> m_monitor_timeout;
+    std::map<std::string, Window> m_windows;
+    // Windows asked to close whose destroyed report has not come yet.
+    std::map<protocol::WindowId, std::string> m_closing;
+    protocol::WindowId m_last_id = 0;
+    std::vector<Monitor> m_monitors;
+    bool m_monitors_reported = false;
+    std::vector<std::function<void(std::optional<std::vector<Monitor>>)>> m_monitor_requests;
+};
+
+}  // namespace calmora::windows

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <glib.h>
+
+#include "core/app/single_instance.hpp"
+
+using calmora::app::Handover;
+using calmora::app::SingleInstance;
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/calmora-instance-XXXXXX";
+        directory = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    // Runs `acquire` of `second` on another thread while this thread serves the main loop, as
+    // the running instance does.
+    SingleInstance::Outcome acquire_elsewhere(SingleInstance& second, const Handover& own) {
+        std::atomic<bool> done = false;
+        SingleInstance::Outcome outcome{};
+        std::thread thread([&] {
+            outcome = second.acquire(own);
+            done = true;
+        });
+        while (!done) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+        thread.join();
+        return outcome;
+    }
+
+    std::filesystem::path directory;
+};
+
+}  // namespace
+
+TEST_F(SingleInstanceTest, ASecondStartHandsOverItsArgumentsAndDirectory) {
+    SingleInstance first("app.calmora.Test", directory);
+    std::vector<Handover> received;
+    first.on_handover = [&](const Handover& handover) { received.push_back(handover); };
+    ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+
+    SingleInstance second("app.calmora.Test", directory);
+    EXPECT_EQ(acquire_elsewhere(second, {{"--flag", "x y"}, "/home/ada"}), SingleInstance::Outcome::handed_over);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].arguments, (std::vector<std::string>{"--flag", "x y"}));
+    EXPECT_EQ(received[0].working_directory, "/home/ada");
+}
+
+TEST_F(SingleInstanceTest, DifferentApplicationIdsDoNotInterfere) {
+    SingleInstance first("app.calmora.One", directory);
+    SingleInstance second("app.calmora.Two", directory);
+    EXPECT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+    EXPECT_EQ(second.acquire({}), SingleInstance::Outcome::primary);
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketOfADeadInstanceIsReplaced) {
+    const auto socket_path = directory / "app.calmora.Test.sock";
+    {
+        // A socket file whose listener is gone, as a crashed instance leaves it.
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket_path.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    SingleInstance first("app.calmora.Test", directory);
+    int handovers = 0;
+    first.on_handover = [&](const Handover&) { ++handovers; };
+    ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+    SingleInstance second("app.calmora.Test", directory);
+    EXPECT_EQ(acquire_elsewhere(second, {}), SingleInstance::Outcome::handed_over);
+    EXPECT_EQ(handovers, 1);
+}
+
+TEST_F(SingleInstanceTest, TheLockIsFreedWhenTheInstanceEnds) {
+    {
+        SingleInstance first("app.calmora.Test", directory);
+        ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+    }
+    SingleInstance next("app.calmora.Test", directory);
+    EXPECT_EQ(next.acquire({}), SingleInstance::Outcome::primary);
+}
+
+TEST_F(SingleInstanceTest, AHandOverFromAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    SingleInstance first("app.calmora.Test", directory);
+    int handovers = 0;
+    first.on_handover = [&](const Handover&) { ++handovers; };
+    ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+    // Open the folder and the socket to everyone, so only the peer check stands in the way.
+    chmod(directory.c_str(), 0755);
+    chmod(first.socket_path().c_str(), 0777);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setuid(65534) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, first.socket_path().c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+        const char message[] = "{\"arguments\":[],\"cwd\":\"/\"}\n";
+        if (write(fd, message, sizeof message - 1) < 0) _exit(4);
+        char answer[8] = {};
+        const ssize_t count = read(fd, answer, sizeof answer - 1);
+        _exit(count > 0 && std::strncmp(answer, "ok", 2) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the other user's hand-over must get no confirmation";
+    EXPECT_EQ(handovers, 0);
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "protocol/frame.hpp"
+#include "protocol/message.hpp"
+
+using namespace calmora::protocol;
+using nlohmann::json;
+
+TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
+    WindowOptions options;
+    options.url = "/?window=break&id=eye-rest&endTime=2&startTime=1";
+    options.title = "Break Time";
+    options.x = 1920;
+    options.y = 0;
+    options.fullscreen = true;
+    options.closable = false;
+    options.monitor = "DUMMY1";
+    const std::vector<to_server::Message> to_server_messages = {
+        to_server::CreateWindow{7, "break_window_1", options},
+        to_server::MoveWindow{7, -10, 20},
+        to_server::EmitEvent{std::nullopt, "scheduler-status", json{{"isPaused", true}}},
+        to_server::EmitEvent{3, "settings-changed", json::object()},
+        to_server::ReplyCall{42, true, json{1, "two"}, ""},
+        to_server::ReplyCall{43, false, nullptr, "command nope not found"},
+        to_server::Quit{},
+    };
+    for (const auto& message : to_server_messages) {
+        auto decoded = decode_to_server(encode(message));
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(encode(*decoded), encode(message));
+    }
+    auto create = decode_to_server(encode(to_server_messages[0]));
+    EXPECT_EQ(std::get<to_server::CreateWindow>(*create).options, options);
+
+    const std::vector<to_core::Message> to_core_messages = {
+        to_core::Displays{{Monitor{"DUMMY0", 0, 0, 1920, 1080, 1.0, true}, Monitor{"DUMMY1", 1920, 0, 1920, 1080, 2.0, false}}},
+        to_core::WindowFailed{5, "label in use"},
+        to_core::PageCall{5, 9, "calmora://app", "greet", json{{"name", "Ada"}}},
+        to_core::InputActivity{},
+    };
+    for (const auto& message : to_core_messages) {
+        auto decoded = decode_to_core(encode(message));
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(encode(*decoded), encode(message));
+    }
+}
+
+TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
+    const std::vector<json> malformed = {
+        json::array(),
+        json{{"window_id", 1}},
+        json{{"type", 5}},
+        json{{"type", "no_such_message"}},
+        json{{"type", "show_window"}},
+        json{{"type", "show_window"}, {"window_id", "one"}},
+        json{{"type", "create_window"}, {"window_id", 1}, {"label", "x"}, {"options", "none"}},
+        json{{"type", "create_window"}, {"window_id", 1}, {"label", "x"}, {"options", {{"url", "/"}}}},
+        json{{"type", "reply_call"}, {"call_id", 1}, {"ok", false}},
+    };
+    for (const auto& message : malformed) EXPECT_FALSE(decode_to_server(message)) << message.dump();
+
+    const std::vector<json> malformed_to_core = {
+        json{{"type", "displays"}, {"monitors", {{"name", "x"}}}},
+        json{{"type", "displays"}, {"monitors", "DUMMY0"}},
+        json{{"type", "page_call"}, {"window_id", 1}, {"call_id", 2}, {"origin", "calmora://app"}},
+    };
+    for (const auto& message : malformed_to_core) EXPECT_FALSE(decode_to_core(message)) << message.dump();
+}
+
+TEST(ProtocolFrames, FramesSplitAndJoinedAnywhereDecodeInOrder) {
+    const std::string stream = encode_frame(json{{"type", "quit"}}) + encode_frame(json{{"type", "input_activity"}});
+    FrameDecoder decoder;
+    for (char byte : stream) decoder.feed(std::string_view(&byte, 1));
+    auto first = decoder.next();
+    auto second = decoder.next();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(std::get<json>(*first)["type"], "quit");
+    EXPECT_EQ(std::get<json>(*second)["type"], "input_activity");
+    EXPECT_FALSE(decoder.next());
+}
+
+TEST(ProtocolFrames, BadBodiesAreReportedAndDecodingGoesOn) {
+    auto raw_frame = [](const std::string& body) {
+        std::string frame = {0, 0, 0, static_cast<char>(body.size())};
+        return frame + body;
+    };
+    FrameDecoder decoder;
+    decoder.feed(raw_frame("{not json") + raw_frame("[1,2]") + encode_frame(json{{"type", "quit"}}));
+    EXPECT_TRUE(std::holds_alternative<FrameError>(*decoder.next()));
+    EXPECT_TRUE(std::holds_alternative<FrameError>(*decoder.next()));
+    EXPECT_TRUE(std::holds_alternative<json>(*decoder.next()));
+}
+
+TEST(ProtocolFrames, AnOversizedLengthBreaksTheStream) {
+    FrameDecoder decoder;
+    decoder.feed(std::string("\x7f\xff\xff\xff{}", 6));
+    EXPECT_TRUE(std::holds_alternative<FrameError>(*decoder.next()));
+    EXPECT_TRUE(decoder.broken());
+    decoder.feed(encode_frame(json{{"type", "quit"}}));
+    EXPECT_FALSE(decoder.next());
+}
+
+TEST(ProtocolFrames, InvalidUtf8InAStringIsReplacedWhenEncoding) {
+    const std::string frame = encode_frame(json{{"type", "emit_event"}, {"event", std::string("bad \xff byte")}});
+    FrameDecoder decoder;
+    decoder.feed(frame);
+    auto decoded = decoder.next();
+    ASSERT_TRUE(decoded && std::holds_alternative<json>(*decoded));
+}

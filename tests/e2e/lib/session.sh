@@ -1,0 +1,173 @@
+# A private headless desktop for end-to-end tests: its own D-Bus session, an X server on a free
+# display (Xvfb, or Xorg with the dummy driver for several monitors), openbox, dunst recording
+# every notification, and a StatusNotifierWatcher where one is installed. Every process started
+# here is stopped by PID when the test script exits.
+#
+# Use: source this file, then call e2e_begin "$@" first thing (it re-runs the script inside
+# dbus-run-session), then e2e_start_desktop [monitors].
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+E2E_BUILD=${CALMORA_BUILD_DIR:-$E2E_ROOT/build}
+E2E_PIDS=()
+E2E_FAILURES=0
+
+e2e_begin() {
+  if [[ -z ${CALMORA_E2E_SESSION:-} ]]; then
+    exec dbus-run-session -- env CALMORA_E2E_SESSION=1 bash "$0" "$@"
+  fi
+  E2E_TMP=$(mktemp -d /tmp/calmora-e2e.XXXXXX)
+  export HOME=$E2E_TMP/home XDG_DATA_HOME=$E2E_TMP/data XDG_CONFIG_HOME=$E2E_TMP/config
+  export XDG_CACHE_HOME=$E2E_TMP/cache XDG_RUNTIME_DIR=$E2E_TMP/runtime
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  trap e2e_cleanup EXIT
+}
+
+e2e_track() { E2E_PIDS+=("$1"); }
+
+e2e_cleanup() {
+  local pid
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_PIDS[i]}
+    kill "$pid" 2>/dev/null
+  done
+  sleep 0.3
+  for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  [[ -n ${E2E_KEEP:-} ]] || rm -rf "$E2E_TMP"
+}
+
+# Starts the X server and the desktop around it. With a number above 1, Xorg's dummy driver
+# provides that many 1920x1080 monitors side by side (Xvfb offers only one RandR output).
+e2e_start_desktop() {
+  local monitors=${1:-1}
+  local display_file=$E2E_TMP/display
+  if ((monitors > 1)); then
+    e2e_write_xorg_config "$monitors" > "$E2E_TMP/xorg.conf"
+    Xorg -noreset -nolisten tcp -displayfd 3 -config "$E2E_TMP/xorg.conf" -logfile "$E2E_TMP/xorg.log" \
+      3>"$display_file" >/dev/null 2>&1 &
+  else
+    Xvfb -nolisten tcp -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
+  fi
+  e2e_track $!
+  for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
+  [[ -s $display_file ]] || { echo "X server did not start" >&2; exit 1; }
+  export DISPLAY=:$(head -n1 "$display_file")
+  if ((monitors > 1)); then
+    local previous=DUMMY0 output
+    xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 >/dev/null 2>&1 || true
+    for ((m = 1; m < monitors; m++)); do
+      output=DUMMY$m
+      xrandr --addmode "$output" 1920x1080 >/dev/null 2>&1
+      xrandr --output "$output" --mode 1920x1080 --right-of "$previous"
+      previous=$output
+    done
+  fi
+  openbox >/dev/null 2>&1 &
+  e2e_track $!
+  e2e_start_dunst
+  if command -v status-notifier-watcher >/dev/null 2>&1; then
+    status-notifier-watcher >/dev/null 2>&1 &
+    e2e_track $!
+  fi
+  sleep 0.5
+}
+
+e2e_write_xorg_config() {
+  local monitors=$1
+  cat <<CONF
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1920x1080"
+    Virtual $((1920 * monitors)) 1080
+  EndSubSection
+EndSection
+CONF
+}
+
+# dunst records every notification as a line "summary<TAB>body" in $E2E_NOTIFICATIONS.
+e2e_start_dunst() {
+  E2E_NOTIFICATIONS=$E2E_TMP/notifications.log
+  : > "$E2E_NOTIFICATIONS"
+  cat > "$E2E_TMP/record-notification" <<SCRIPT
+#!/bin/sh
+printf '%s\t%s\n' "\$2" "\$3" >> "$E2E_NOTIFICATIONS"
+SCRIPT
+  chmod +x "$E2E_TMP/record-notification"
+  cat > "$E2E_TMP/dunstrc" <<CONF
+[global]
+    font = Monospace 8
+[record]
+    summary = "*"
+    script = $E2E_TMP/record-notification
+CONF
+  dunst -config "$E2E_TMP/dunstrc" >/dev/null 2>&1 &
+  e2e_track $!
+}
+
+# Starts build/calmora; its standard error goes to $E2E_TMP/calmora.log. Sets CALMORA_PID.
+e2e_start_calmora() {
+  "$E2E_BUILD/calmora" "$@" >>"$E2E_TMP/calmora.log" 2>&1 &
+  CALMORA_PID=$!
+  e2e_track "$CALMORA_PID"
+}
+
+# Waits up to $2 seconds (default 20) for a visible window whose name matches $1; prints its ids.
+e2e_wait_window() {
+  local pattern=$1 timeout=${2:-20} ids
+  for _ in $(seq $((timeout * 10))); do
+    ids=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)
+    if [[ -n $ids ]]; then echo "$ids"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_visible_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+
+# Waits up to $2 seconds for process $1 to end; prints its exit code (or "running").
+e2e_wait_exit() {
+  local pid=$1 timeout=${2:-10}
+  for _ in $(seq $((timeout * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; echo $?; return 0; fi
+    sleep 0.1
+  done
+  echo running
+}
+
+e2e_ui_pid() { pgrep -P "$CALMORA_PID" -x calmora-ui 2>/dev/null | head -n1; }
+
+e2e_store_file() { echo "$XDG_DATA_HOME/app.calmora.Calmora/calmora_store.json"; }
+
+check() {
+  local description=$1; shift
+  if "$@"; then
+    echo "ok - $description"
+  else
+    echo "not ok - $description"
+    E2E_FAILURES=$((E2E_FAILURES + 1))
+  fi
+}
+
+e2e_finish() {
+  if ((E2E_FAILURES > 0)); then
+    echo "--- calmora log ---"; cat "$E2E_TMP/calmora.log" 2>/dev/null
+    exit 1
+  fi
+  exit 0
+}
