@@ -1,0 +1,104 @@
+import { act, cleanup, render, screen } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AppRoot, decideRole } from './AppRoot';
+import { defaultSettings, dispatchBridgeEvent, presetBreaks } from './bridge';
+import { emptySchedulerStatus } from './stores';
+import { installFakeHost, type FakeHost } from './testing/fakeHost';
+
+describe('decideRole', () => {
+  it.each([
+    ['?window=tray', 'tray'],
+    ['?window=break&id=eye-rest', 'break'],
+    ['', 'main'],
+    ['?window=', 'main'],
+    ['?window=main', 'main'],
+    ['?window=Tray', 'main'],
+    ['?window=BREAK', 'main'],
+    ['?window=tray%20', 'main'],
+    ['?id=eye-rest&window=break', 'break'],
+  ])('%j plays the %s role', (search, role) => {
+    expect(decideRole(search)).toBe(role);
+  });
+});
+
+describe('AppRoot', () => {
+  let host: FakeHost;
+  const start = Date.UTC(2025, 0, 6, 10, 0, 0);
+
+  beforeEach(() => {
+    host = installFakeHost({
+      'settings.get': () => defaultSettings(),
+      'breaks.list': () => presetBreaks(),
+      'scheduler.status': () => ({ ...emptySchedulerStatus, nextBreak: presetBreaks()[1] }),
+    });
+  });
+
+  afterEach(() => {
+    cleanup();
+    host.remove();
+    document.documentElement.style.background = '';
+    document.body.style.background = '';
+    vi.useRealTimers();
+  });
+
+  const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+  it('shows nothing and decides no role until both loads have completed', async () => {
+    let finishBreaks: (value: unknown) => void = () => undefined;
+    host.answer('breaks.list', () => new Promise((resolve) => (finishBreaks = resolve)));
+    const { container } = render(<AppRoot search="?window=tray" />);
+    await settle();
+    expect(container.textContent).toBe('');
+    expect(document.body.style.background).toBe('');
+
+    finishBreaks(presetBreaks());
+    await settle();
+    expect(container.textContent).toContain('Calmora');
+    expect(host.calls.slice(0, 2).map((entry) => entry.op).sort()).toEqual(['breaks.list', 'settings.get']);
+  });
+
+  it('shows the tray panel with the next break on a transparent page', async () => {
+    render(<AppRoot search="?window=tray" />);
+    await settle();
+    expect(screen.getByText('Calmora')).toBeTruthy();
+    expect(screen.getByText('Eye Rest')).toBeTruthy();
+    expect(document.documentElement.style.background).toBe('transparent');
+    expect(document.body.style.background).toBe('transparent');
+  });
+
+  it('shows the break view with the break from the loaded list and follows later list changes', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    vi.setSystemTime(start);
+    render(<AppRoot search={`?window=break&id=eye-rest&endTime=${start + 60_000}&startTime=${start}`} />);
+    await settle();
+    act(() => void vi.advanceTimersByTime(100));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Eye Rest');
+    expect(screen.getByText('01:00')).toBeTruthy();
+    expect(host.callsOf('scheduler.status')).toEqual([]);
+
+    const renamed = presetBreaks().map((item) => (item.id === 'eye-rest' ? { ...item, name: 'Look Away' } : item));
+    act(() => dispatchBridgeEvent('breaks-changed', { breaks: renamed }));
+    act(() => void vi.advanceTimersByTime(100));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Look Away');
+  });
+
+  it.each(['', '?window=Tray'])('shows the product and its logo in the main role for %j', async (search) => {
+    render(<AppRoot search={search} />);
+    await settle();
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Calmora');
+    expect(document.querySelector('img')?.getAttribute('src')).toBe('/Calmora.png');
+    expect(document.body.style.background).toBe('');
+  });
+
+  it('removes its event listeners when taken down', async () => {
+    const added = vi.spyOn(window, 'addEventListener');
+    const removed = vi.spyOn(window, 'removeEventListener');
+    const view = render(<AppRoot search={`?window=break&id=eye-rest&endTime=${Date.now() + 60_000}&startTime=${Date.now()}`} />);
+    await settle();
+    // Effect clean-ups run after paint; act flushes them.
+    act(() => view.unmount());
+    const listeners = (spy: typeof added) => spy.mock.calls.map(([type, listener]) => [type, listener]);
+    expect(listeners(added).length).toBeGreaterThan(0);
+    expect(listeners(removed)).toEqual(expect.arrayContaining(listeners(added)));
+  });
+});

@@ -1,0 +1,160 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { defaultSettings, dispatchBridgeEvent, presetBreaks, type GlobalSettings, type OperationName } from '../bridge';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
+import { createBreakStore, type BreakStore } from './breakStore';
+import { emptySchedulerStatus, createSchedulerStatus } from './schedulerStatus';
+import { createSettingsStore, type Theme } from './settingsStore';
+
+let host: FakeHost | undefined;
+const disposers: Array<() => void> = [];
+
+afterEach(() => {
+  host?.remove();
+  host = undefined;
+  disposers.splice(0).forEach((dispose) => dispose());
+});
+
+function settingsStore() {
+  const store = createSettingsStore();
+  disposers.push(store.dispose);
+  return store;
+}
+
+function breakStore() {
+  const store = createBreakStore();
+  disposers.push(store.dispose);
+  return store;
+}
+
+describe('settings mirror', () => {
+  it('loads the core\'s record and keeps the defaults when the core cannot answer', async () => {
+    const coreSettings: GlobalSettings = { ...defaultSettings(), soundVolume: 20 };
+    host = installFakeHost({ 'settings.get': () => coreSettings });
+    const store = settingsStore();
+    await store.loadSettings();
+    expect(store.settings).toEqual(coreSettings);
+
+    host.answer('settings.get', () => {
+      throw new Error('gone');
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const fresh = settingsStore();
+    await fresh.loadSettings();
+    expect(fresh.settings).toEqual(defaultSettings());
+  });
+
+  it('shows an update at once, forwards it and takes the record the core stored', async () => {
+    const stored: GlobalSettings = { ...defaultSettings(), reducedMotion: true, soundVolume: 10 };
+    host = installFakeHost({ 'settings.update': () => stored });
+    const store = settingsStore();
+    const listener = vi.fn();
+    store.subscribe(listener);
+
+    const update = store.updateSettings({ reducedMotion: true });
+    expect(store.settings.reducedMotion).toBe(true);
+    expect(listener.mock.calls[0]![1].settings.reducedMotion).toBe(false);
+    await update;
+
+    expect(host.callsOf('settings.update')).toEqual([{ partial: { reducedMotion: true } }]);
+    expect(store.settings).toEqual(stored);
+  });
+
+  it('follows the core\'s settings-changed event until disposed', () => {
+    const store = createSettingsStore();
+    const changed: GlobalSettings = { ...defaultSettings(), defaultSkipLockDuration: 5 };
+    dispatchBridgeEvent('settings-changed', { settings: changed });
+    expect(store.settings.defaultSkipLockDuration).toBe(5);
+
+    store.dispose();
+    dispatchBridgeEvent('settings-changed', { settings: defaultSettings() });
+    expect(store.settings.defaultSkipLockDuration).toBe(5);
+  });
+
+  it.each<[Theme, boolean, string]>([
+    ['system', true, 'dark'],
+    ['system', false, 'light'],
+    ['light', true, 'light'],
+    ['dark', false, 'dark'],
+  ])('theme %s with a dark system preference %s puts the class %s on the root', (theme, systemDark, className) => {
+    vi.spyOn(window, 'matchMedia').mockImplementation(
+      (query) => ({ matches: systemDark && query === '(prefers-color-scheme: dark)', media: query }) as MediaQueryList,
+    );
+    const root = document.documentElement;
+    root.classList.add('light', 'dark');
+    const store = settingsStore();
+    store.setTheme(theme);
+    expect(store.theme).toBe(theme);
+    expect([...root.classList].filter((name) => name === 'light' || name === 'dark')).toEqual([className]);
+    root.classList.remove('light', 'dark');
+  });
+
+  it('starts on the dashboard with the system theme and switches views in memory', () => {
+    host = installFakeHost();
+    const store = settingsStore();
+    expect([store.currentView, store.theme]).toEqual(['dashboard', 'system']);
+    store.setCurrentView('settings');
+    expect(store.currentView).toBe('settings');
+    expect(host.calls).toEqual([]);
+  });
+});
+
+describe('break mirror', () => {
+  it('is loading until the core answers, and stops loading when it fails', async () => {
+    host = installFakeHost({ 'breaks.list': () => presetBreaks() });
+    const store = breakStore();
+    expect([store.isLoading, store.breaks]).toEqual([true, []]);
+    await store.loadBreaks();
+    expect(store.isLoading).toBe(false);
+    expect(store.breaks).toEqual(presetBreaks());
+
+    host.answer('breaks.list', () => {
+      throw new Error('gone');
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const failing = breakStore();
+    await failing.loadBreaks();
+    expect([failing.isLoading, failing.breaks]).toEqual([false, []]);
+  });
+
+  const mine = { ...presetBreaks()[0]!, id: 'mine' };
+  it.each<[string, (store: BreakStore) => Promise<void>, OperationName, unknown]>([
+    ['addBreak', (store) => store.addBreak(mine), 'breaks.add', { definition: mine }],
+    ['updateBreak', (store) => store.updateBreak('eye-rest', { name: 'Eyes' }), 'breaks.update', { id: 'eye-rest', partial: { name: 'Eyes' } }],
+    ['deleteBreak', (store) => store.deleteBreak('eye-rest'), 'breaks.delete', { id: 'eye-rest' }],
+    ['toggleBreak', (store) => store.toggleBreak('eye-rest'), 'breaks.toggle', { id: 'eye-rest' }],
+  ])('%s forwards to the core and takes the list it answers', async (_method, run, op, args) => {
+    const answer = [presetBreaks()[3]!];
+    host = installFakeHost({ 'breaks.list': () => presetBreaks(), [op]: () => answer });
+    const store = breakStore();
+    await store.loadBreaks();
+    await run(store);
+    expect(host.callsOf(op)).toEqual([args]);
+    expect(store.breaks).toEqual(answer);
+  });
+
+  it('shows a change at once, before the core answers, keeping the order', () => {
+    host = installFakeHost({ 'breaks.toggle': () => new Promise(() => undefined) });
+    const store = breakStore();
+    dispatchBridgeEvent('breaks-changed', { breaks: presetBreaks() });
+    const listener = vi.fn();
+    store.subscribe(listener);
+    void store.toggleBreak('walking-break');
+    expect(store.breaks.map((item) => item.enabled)).toEqual([true, true, false, true]);
+    expect(listener.mock.calls[0]![1].breaks).toEqual(presetBreaks());
+  });
+});
+
+describe('scheduler status mirror', () => {
+  it('loads the status and follows the core\'s event', async () => {
+    const next = presetBreaks()[1]!;
+    host = installFakeHost({ 'scheduler.status': () => ({ ...emptySchedulerStatus, nextBreak: next, remainingSeconds: 30 }) });
+    const mirror = createSchedulerStatus();
+    disposers.push(mirror.dispose);
+    expect(mirror.status).toEqual(emptySchedulerStatus);
+    await mirror.load();
+    expect(mirror.status.nextBreak?.id).toBe('eye-rest');
+
+    dispatchBridgeEvent('scheduler-status', { status: { ...emptySchedulerStatus, isPaused: true } });
+    expect(mirror.status).toMatchObject({ isPaused: true, nextBreak: null });
+  });
+});
