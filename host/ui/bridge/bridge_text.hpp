@@ -1,0 +1,30 @@
+#pragma once
+// The texts that cross between a page and the window server, kept apart from WebKit so they
+// can be tested alone.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace calmora::ui {
+
+// The script that delivers an event to a page as a "calmora:event" CustomEvent. The name and
+// the payload's JSON text enter the script only as string literals, and the payload is rebuilt
+// with JSON.parse, so nothing inside them is ever evaluated as code.
+std::string event_dispatch_script(std::string_view event_name, const nlohmann::json& payload);
+
+// "scheme://host" (":port" when the URI has one) of a document's URI; "" when there is no URI
+// or it names no host (about:blank, data:), so that such a document is granted nothing.
+std::string origin_of_uri(const char* uri);
+
+// The full URI a window loads for a page path such as "/?window=tray". Only paths inside the
+// page are accepted: text that does not start with "/", "?" or "#" could change the host
+// ("@example.org/") and is refused.
+std::optional<std::string> page_uri(std::string_view page_path);
+
+inline constexpr std::string_view page_scheme = "calmora";
+inline constexpr std::string_view page_origin = "calmora://app";
+
+}  // namespace calmora::ui

@@ -1,0 +1,195 @@
+#include "ui/server/page_window.hpp"
+
+#include "core/base/log.hpp"
+#include "ui/bridge/bridge_text.hpp"
+#include "ui/server/gtk_quirks.hpp"
+
+namespace calmora::ui {
+namespace {
+
+// Without a size of its own a window would open at the toolkit's minimum.
+constexpr int fallback_width = 800;
+constexpr int fallback_height = 600;
+
+constexpr const char* message_handler_name = "calmora";
+constexpr const char* host_marker_script = "window.__CALMORA_HOST__ = true;";
+
+struct CallShape {
+    std::string op;
+    nlohmann::json args;
+};
+
+std::string take_string(char* text) {
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+// A call is an object {op: string, args?: any JSON}; anything else is answered with an error
+// before it reaches the core.
+Result<CallShape> read_call(JSCValue* value) {
+    if (!jsc_value_is_object(value) || jsc_value_is_array(value) || jsc_value_is_function(value))
+        return Error{"a call must be an object {op, args}"};
+    JSCValue* op = jsc_value_object_get_property(value, "op");
+    const bool op_is_string = jsc_value_is_string(op);
+    std::string op_text = op_is_string ? take_string(jsc_value_to_string(op)) : "";
+    g_object_unref(op);
+    if (!op_is_string) return Error{"a call's op must be a string"};
+
+    CallShape call{std::move(op_text), nlohmann::json::object()};
+    JSCValue* args = jsc_value_object_get_property(value, "args");
+    if (!jsc_value_is_undefined(args)) {
+        JSCContext* context = jsc_value_get_context(args);
+        std::string text = take_string(jsc_value_to_json(args, 0));
+        if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+        call.args = nlohmann::json::parse(text, nullptr, false);
+        if (text.empty() || call.args.is_discarded()) {
+            g_object_unref(args);
+            return Error{"a call's args must be JSON"};
+        }
+    }
+    g_object_unref(args);
+    return call;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PageWindow>> PageWindow::create(const PageWindowSetup& setup, PageWindowObserver& observer) {
+    if (!page_uri(setup.options.url)) return Error{"window URL \"" + setup.options.url + "\" is not a page path"};
+    std::unique_ptr<PageWindow> window(new PageWindow(setup, observer));
+    window->build(setup);
+    return window;
+}
+
+PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer)
+    : m_id(setup.window_id), m_label(setup.label), m_closable(setup.options.closable), m_observer(observer) {}
+
+void PageWindow::build(const PageWindowSetup& setup) {
+    const protocol::WindowOptions& options = setup.options;
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_title(window, options.title.c_str());
+    gtk_window_set_default_size(window, options.width.value_or(fallback_width), options.height.value_or(fallback_height));
+    gtk_window_set_decorated(window, options.decorations);
+    gtk_window_set_resizable(window, options.resizable);
+    gtk_window_set_keep_above(window, options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+    gtk_window_set_deletable(window, options.closable);
+    if (!options.focused) gtk_window_set_focus_on_map(window, FALSE);
+
+    m_content = webkit_user_content_manager_new();
+    WebKitUserScript* marker = webkit_user_script_new(host_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content, marker);
+    webkit_user_script_unref(marker);
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content, message_handler_name, nullptr);
+    g_signal_connect(m_content, "script-message-with-reply-received::calmora", G_CALLBACK(on_script_message), this);
+
+    // A related view shares its web process, so every window costs one renderer at most.
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings",
+                                          setup.settings, "user-content-manager", m_content, "related-view",
+                                          setup.related_view, nullptr));
+    if (options.transparent) quirks::make_transparent(window, m_view);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    gtk_widget_show(GTK_WIDGET(m_view));
+
+    if (options.fullscreen && setup.monitor) {
+        quirks::place_for_fullscreen(window, setup.monitor);
+        if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
+    } else if (options.x && options.y) {
+        gtk_window_move(window, *options.x, *options.y);
+    }
+    if (options.fullscreen) gtk_window_fullscreen(window);
+
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+
+    webkit_web_view_load_uri(m_view, page_uri(options.url)->c_str());
+    gtk_widget_realize(m_window);
+    if (options.visible && options.focused)
+        gtk_window_present(window);
+    else if (options.visible)
+        gtk_widget_show(m_window);
+}
+
+PageWindow::~PageWindow() {
+    if (m_window) {
+        disconnect();
+        gtk_widget_destroy(m_window);
+    }
+    if (m_content) g_object_unref(m_content);
+}
+
+void PageWindow::disconnect() {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_content, this);
+    webkit_user_content_manager_unregister_script_message_handler(m_content, message_handler_name);
+}
+
+void PageWindow::show() {
+    if (m_window) gtk_widget_show(m_window);
+}
+
+void PageWindow::hide() {
+    if (m_window) gtk_widget_hide(m_window);
+}
+
+void PageWindow::focus() {
+    if (m_window) gtk_window_present(GTK_WINDOW(m_window));
+}
+
+void PageWindow::move(int x, int y) {
+    if (m_window) gtk_window_move(GTK_WINDOW(m_window), x, y);
+}
+
+void PageWindow::destroy() {
+    if (m_window) gtk_widget_destroy(m_window);
+}
+
+void PageWindow::run_script(const std::string& script) {
+    if (!m_view) return;
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    // The core decides what closing means (hide, quit, or nothing); a window that may not close
+    // ignores the request altogether.
+    if (window->m_closable) window->m_observer.close_requested(*window);
+    return TRUE;
+}
+
+gboolean PageWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    window->m_observer.focus_lost(*window);
+    return FALSE;
+}
+
+void PageWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    // Unmapping during the rest of the destruction must not report focus changes or calls of a
+    // window that is already gone.
+    window->disconnect();
+    window->m_window = nullptr;
+    window->m_view = nullptr;
+    window->m_observer.window_destroyed(*window);
+}
+
+gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                       gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    auto call = read_call(value);
+    if (!call) {
+        webkit_script_message_reply_return_error_message(reply, call.error().c_str());
+        return TRUE;
+    }
+    std::string origin = origin_of_uri(window->m_view ? webkit_web_view_get_uri(window->m_view) : nullptr);
+    window->m_observer.page_call(*window, PageCallRequest{std::move(origin), std::move(call->op), std::move(call->args),
+                                                          webkit_script_message_reply_ref(reply),
+                                                          JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+    return TRUE;
+}
+
+}  // namespace calmora::ui

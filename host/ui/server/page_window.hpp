@@ -1,0 +1,90 @@
+#pragma once
+// One window of the window server: a GtkWindow holding a web view that shows the page, with its
+// own content manager, so a page's call tells which window made it.
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+#include "protocol/message.hpp"
+#include "shared/result.hpp"
+
+namespace calmora::ui {
+
+class PageWindow;
+
+// A page's call, checked for shape; the reply and its JavaScript context are owned references.
+struct PageCallRequest {
+    std::string origin;
+    std::string op;
+    nlohmann::json args;
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+};
+
+class PageWindowObserver {
+public:
+    virtual ~PageWindowObserver() = default;
+    // The window is gone; the observer may delete the PageWindow right away.
+    virtual void window_destroyed(PageWindow& window) = 0;
+    virtual void close_requested(PageWindow& window) = 0;
+    virtual void focus_lost(PageWindow& window) = 0;
+    virtual void page_call(PageWindow& window, PageCallRequest request) = 0;
+};
+
+struct PageWindowSetup {
+    protocol::WindowId window_id;
+    std::string label;
+    protocol::WindowOptions options;
+    WebKitWebContext* context;
+    WebKitSettings* settings;
+    // A live view whose web process the new view shares, or null.
+    WebKitWebView* related_view;
+    // The monitor that a full-screen window covers, or null for the default placement.
+    GdkMonitor* monitor;
+};
+
+class PageWindow {
+public:
+    // Makes the window and starts loading the page; it is realized but shown only when the
+    // options say so.
+    static Result<std::unique_ptr<PageWindow>> create(const PageWindowSetup& setup, PageWindowObserver& observer);
+    ~PageWindow();
+    PageWindow(const PageWindow&) = delete;
+    PageWindow& operator=(const PageWindow&) = delete;
+
+    protocol::WindowId id() const { return m_id; }
+    const std::string& label() const { return m_label; }
+    WebKitWebView* view() const { return m_view; }
+
+    void show();
+    void hide();
+    void focus();
+    void move(int x, int y);
+    // Destroys the window; the observer hears of it through `window_destroyed`.
+    void destroy();
+    void run_script(const std::string& script);
+
+private:
+    PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer);
+    void build(const PageWindowSetup& setup);
+    void disconnect();
+
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer self);
+
+    protocol::WindowId m_id;
+    std::string m_label;
+    bool m_closable;
+    PageWindowObserver& m_observer;
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    WebKitUserContentManager* m_content = nullptr;
+};
+
+}  // namespace calmora::ui

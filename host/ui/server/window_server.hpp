@@ -1,0 +1,71 @@
+#pragma once
+// The window server: holds the windows the core asks for, relays their pages' calls and the
+// windows' events to the core, and decides nothing itself.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <gtk/gtk.h>
+
+#include "protocol/message.hpp"
+#include "shared/result.hpp"
+#include "ui/assets/asset_table.hpp"
+#include "ui/server/core_link.hpp"
+#include "ui/server/displays.hpp"
+#include "ui/server/page_context.hpp"
+#include "ui/server/page_window.hpp"
+
+namespace calmora::ui {
+
+class WindowServer final : public PageWindowObserver {
+public:
+    explicit WindowServer(const AssetTable& assets);
+    ~WindowServer() override;
+    WindowServer(const WindowServer&) = delete;
+    WindowServer& operator=(const WindowServer&) = delete;
+
+    // Connects to the core over `socket_fd` and reports the displays.
+    Status start(int socket_fd);
+    // Runs until `quit`.
+    void run();
+    // Destroys every window and ends `run`; safe to call more than once, and before `run`.
+    void quit();
+
+private:
+    struct PendingReply {
+        protocol::WindowId window_id;
+        WebKitScriptMessageReply* reply;
+        JSCContext* context;
+    };
+
+    void handle(protocol::to_server::Message message);
+    void create_window(const protocol::to_server::CreateWindow& request);
+    void emit_event(const protocol::to_server::EmitEvent& request);
+    void reply_call(const protocol::to_server::ReplyCall& request);
+    PageWindow* window(protocol::WindowId id);
+    void drop_pending_replies(protocol::WindowId window_id);
+    void send(const protocol::to_core::Message& message);
+
+    void window_destroyed(PageWindow& window) override;
+    void close_requested(PageWindow& window) override;
+    void focus_lost(PageWindow& window) override;
+    void page_call(PageWindow& window, PageCallRequest request) override;
+
+    static void on_gdk_event(GdkEvent* event, gpointer self);
+    void note_input();
+
+    PageContext m_context;
+    std::unique_ptr<CoreLink> m_link;
+    std::unique_ptr<Displays> m_displays;
+    std::map<protocol::WindowId, std::unique_ptr<PageWindow>> m_windows;
+    std::map<std::int64_t, PendingReply> m_pending;
+    std::int64_t m_next_call_id = 1;
+    std::optional<gint64> m_last_input_report;
+    GMainLoop* m_loop = nullptr;
+    bool m_quitting = false;
+    bool m_replacing = false;
+};
+
+}  // namespace calmora::ui
