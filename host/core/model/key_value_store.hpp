@@ -14,6 +14,11 @@ namespace calmora::model {
 
 inline constexpr const char* store_file_name = "calmora_store.json";
 
+// Whether a JSON value counts as "something stored": false, 0, "", null (and NaN) do not; every
+// other value does, empty lists and objects included. Also the rule by which a break's `enabled`
+// is flipped when it holds something other than a boolean.
+bool is_truthy(const nlohmann::json& value);
+
 class KeyValueStore {
 public:
     explicit KeyValueStore(StoreService& service);

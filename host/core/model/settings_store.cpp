@@ -1,0 +1,49 @@
+#include "core/model/settings_store.hpp"
+
+#include <utility>
+
+#include "core/model/defaults.hpp"
+
+namespace calmora::model {
+
+using nlohmann::json;
+
+namespace {
+
+// Top-level fields of `fields` replace those of `record`; nested records are replaced whole. A
+// value that is not an object has no fields to lay over.
+json overlay(json record, const json& fields) {
+    if (fields.is_object())
+        for (const auto& [key, value] : fields.items()) record[key] = value;
+    return record;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(KeyValueStore& store, std::string system_timezone)
+    : m_store(store), m_system_timezone(std::move(system_timezone)), m_settings(defaults().at("settings")) {
+    m_settings["workingHours"]["timezone"] = m_system_timezone;
+}
+
+void SettingsStore::load() {
+    const json stored = m_store.read_value(settings_key);
+    // Nothing stored: the defaults stay and nothing is written until the first update.
+    if (stored.is_null()) return;
+    json before = m_settings;
+    json defaults_record = defaults().at("settings");
+    defaults_record["workingHours"]["timezone"] = m_system_timezone;
+    m_settings = overlay(std::move(defaults_record), stored);
+    changed.emit(m_settings, before);
+}
+
+void SettingsStore::update(const json& partial) {
+    json before = m_settings;
+    m_settings = overlay(m_settings, partial);
+    changed.emit(m_settings, before);
+    // A copy: a subscriber of `applied` may update again while this record is being written.
+    const json written = m_settings;
+    m_store.write_value(settings_key, written);
+    applied.emit(partial);
+}
+
+}  // namespace calmora::model

@@ -1,0 +1,393 @@
+#include "core/model/store_service.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/base/log.hpp"
+
+// Threading: every operation of the service, the delayed save included, runs on the core's one
+// GLib main thread (the delayed save is a one-shot timer of the injected TimerFactory, not a
+// background task), so a store needs no lock: no two operations on it can ever overlap.
+
+namespace calmora::model {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::milliseconds auto_save_delay{100};
+
+std::string os_error(const std::string& what, const fs::path& path, int error_number) {
+    return what + " " + path.string() + ": " + std::strerror(error_number);
+}
+
+// --- The file layout --------------------------------------------------------------------------
+
+struct SerializeError {
+    std::string reason;
+};
+
+// Checks that `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF); the store file is UTF-8 and a reader must be able to parse what we write.
+bool valid_utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead == 0xE0) length = 3, low = 0xA0;
+        else if (lead == 0xED) length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
+        else if (lead == 0xF0) length = 4, low = 0x90;
+        else if (lead == 0xF4) length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+        else return false;
+        if (i + length > size) return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
+void write_string(std::string& out, const std::string& text) {
+    if (!valid_utf8(text)) throw SerializeError{"a text is not valid UTF-8"};
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += hex[byte >> 4];
+                    out += hex[byte & 0x0F];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+// Shortest text that reads back as the same double. A fraction-less value keeps a ".0" so that it
+// reads back as a fraction again (the numbers keep the form in which they arrived), and the
+// exponent loses its "+" and leading zeros ("1e21", "1e-7").
+void write_double(std::string& out, double number) {
+    if (!std::isfinite(number)) throw SerializeError{"a number is not finite"};
+    char buffer[64];
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), number);
+    std::string text(buffer, result.ptr);
+    const auto exponent = text.find('e');
+    if (exponent == std::string::npos) {
+        if (text.find('.') == std::string::npos) text += ".0";
+    } else {
+        std::string mantissa = text.substr(0, exponent);
+        std::string digits = text.substr(exponent + 1);
+        bool negative = false;
+        if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+            negative = digits[0] == '-';
+            digits.erase(0, 1);
+        }
+        const auto first = digits.find_first_not_of('0');
+        digits = first == std::string::npos ? "0" : digits.substr(first);
+        text = mantissa + "e" + (negative ? "-" : "") + digits;
+    }
+    out += text;
+}
+
+void write_newline(std::string& out, int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void write_value(std::string& out, const json& value, int depth) {
+    switch (value.type()) {
+        case json::value_t::object: {
+            if (value.empty()) {
+                out += "{}";
+                return;
+            }
+            // nlohmann's object_t is a std::map<std::string, ...>; std::string compares through
+            // char_traits<char>, which orders as unsigned bytes, so this is byte order also for
+            // keys beyond ASCII.
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                write_newline(out, depth + 1);
+                write_string(out, key);
+                out += ": ";
+                write_value(out, member, depth + 1);
+            }
+            write_newline(out, depth);
+            out += '}';
+            return;
+        }
+        case json::value_t::array: {
+            if (value.empty()) {
+                out += "[]";
+                return;
+            }
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ',';
+                first = false;
+                write_newline(out, depth + 1);
+                write_value(out, element, depth + 1);
+            }
+            write_newline(out, depth);
+            out += ']';
+            return;
+        }
+        case json::value_t::string: write_string(out, value.get_ref<const std::string&>()); return;
+        case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+        case json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
+        case json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+        case json::value_t::number_float: write_double(out, value.get<double>()); return;
+        case json::value_t::null: out += "null"; return;
+        case json::value_t::binary: throw SerializeError{"binary data has no JSON form"};
+        case json::value_t::discarded: throw SerializeError{"a value was discarded"};
+    }
+}
+
+}  // namespace
+
+Result<std::string> serialize_store(const json& object) {
+    try {
+        std::string out;
+        write_value(out, object, 0);
+        return out;
+    } catch (const SerializeError& error) {
+        return Error{"Failed to serialize store. " + error.reason};
+    }
+}
+
+namespace {
+
+// --- Files ------------------------------------------------------------------------------------
+
+std::string utc_timestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+    return buffer;
+}
+
+// Writes `bytes` to `path` so that a crash leaves either the old or the new complete file: a
+// temporary file in the same directory, flushed to disk, renamed over the old one, and the
+// directory flushed so that the rename itself is durable.
+Status write_file_atomically(const fs::path& path, const std::string& bytes) {
+    const fs::path directory = path.parent_path();
+    // The temporary file is created with 0666 so that the process's file-creation mask decides
+    // its permissions, as for a file created in place; an existing file keeps its own mode.
+    int descriptor = -1;
+    fs::path temporary;
+    for (int attempt = 0; descriptor < 0; ++attempt) {
+        temporary = directory / ("." + path.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(attempt));
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && (errno != EEXIST || attempt >= 100))
+            return Error{os_error("could not create", temporary, errno)};
+    }
+    auto fail = [&](const char* what) -> Status {
+        const int error_number = errno;
+        if (descriptor >= 0) ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return Error{os_error(what, temporary, error_number)};
+    };
+
+    struct stat existing{};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(descriptor, existing.st_mode & 07777);
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return fail("could not write");
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fsync(descriptor) != 0) return fail("could not flush");
+    const int closed = ::close(descriptor);
+    descriptor = -1;
+    if (closed != 0) return fail("could not write");
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error_number = errno;
+        ::unlink(temporary.c_str());
+        return Error{os_error("could not replace", path, error_number)};
+    }
+    if (const int directory_descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        directory_descriptor >= 0) {
+        ::fsync(directory_descriptor);
+        ::close(directory_descriptor);
+    }
+    return ok_status();
+}
+
+enum class LoadOutcome { loaded, missing, failed };
+
+LoadOutcome read_store_file(const fs::path& path, json& members) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return LoadOutcome::missing;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return LoadOutcome::failed;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return LoadOutcome::failed;
+    json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded() || !parsed.is_object()) return LoadOutcome::failed;
+    members = std::move(parsed);
+    return LoadOutcome::loaded;
+}
+
+}  // namespace
+
+// --- The service ------------------------------------------------------------------------------
+
+struct StoreService::Store {
+    fs::path path;
+    StoreHandle handle = 0;
+    json cache = json::object();
+    std::unique_ptr<Timer> auto_save;
+    // The file was there but could not be loaded: it is set aside before the first save.
+    bool set_aside_pending = false;
+};
+
+StoreService::StoreService(fs::path data_directory, TimerFactory& timers)
+    : m_data_directory(std::move(data_directory)), m_timers(timers) {}
+
+StoreService::~StoreService() = default;
+
+StoreService::Store* StoreService::find(StoreHandle handle) const {
+    auto found = m_stores.find(handle);
+    return found == m_stores.end() ? nullptr : found->second.get();
+}
+
+Result<StoreHandle> StoreService::load(const std::string& path) {
+    fs::path resolved(path);
+    if (resolved.is_relative()) {
+        if (m_data_directory.empty()) return Error{"the application data directory could not be determined"};
+        resolved = m_data_directory / resolved;
+    }
+    resolved = resolved.lexically_normal();
+
+    if (auto found = m_registry.find(resolved); found != m_registry.end()) return found->second;
+
+    auto store = std::make_unique<Store>();
+    store->path = resolved;
+    store->handle = ++m_last_handle;
+    store->auto_save = m_timers.make_timer();
+    json members;
+    switch (read_store_file(resolved, members)) {
+        case LoadOutcome::loaded:
+            for (auto& [key, value] : members.items()) store->cache[key] = std::move(value);
+            break;
+        case LoadOutcome::missing: break;
+        case LoadOutcome::failed: store->set_aside_pending = true; break;
+    }
+    const StoreHandle handle = store->handle;
+    m_registry.emplace(resolved, handle);
+    m_stores.emplace(handle, std::move(store));
+    return handle;
+}
+
+Result<std::pair<json, bool>> StoreService::get(StoreHandle handle, const std::string& key) const {
+    const Store* store = find(handle);
+    if (!store) return Error{"no store with handle " + std::to_string(handle)};
+    auto found = store->cache.find(key);
+    if (found == store->cache.end()) return std::pair<json, bool>{json(nullptr), false};
+    return std::pair<json, bool>{*found, true};
+}
+
+Status StoreService::set(StoreHandle handle, const std::string& key, json value) {
+    Store* store = find(handle);
+    if (!store) return Error{"no store with handle " + std::to_string(handle)};
+    store->cache[key] = value;
+    changed.emit(StoreChange{store->path.string(), handle, key, std::move(value), true});
+    // One delayed save per store: a newer change restarts the delay.
+    store->auto_save->start_once(auto_save_delay, [this, handle] {
+        if (auto saved = save(handle); !saved) log::debug("delayed save failed: " + saved.error());
+    });
+    return ok_status();
+}
+
+Status StoreService::save(StoreHandle handle) {
+    Store* store = find(handle);
+    if (!store) return Error{"no store with handle " + std::to_string(handle)};
+    store->auto_save->stop();
+
+    std::error_code error;
+    fs::create_directories(store->path.parent_path(), error);
+    if (error) return Error{"could not create " + store->path.parent_path().string() + ": " + error.message()};
+
+    auto bytes = serialize_store(store->cache);
+    if (!bytes) return Error{bytes.error()};
+
+    if (store->set_aside_pending) {
+        const fs::path aside = store->path.string() + ".corrupt-" + utc_timestamp();
+        if (::rename(store->path.c_str(), aside.c_str()) == 0) {
+            log::warning("store file " + store->path.string() + " could not be loaded; it was moved to " +
+                         aside.string());
+        } else if (errno != ENOENT) {
+            // Keep the unreadable file rather than replace it: the values stay in memory and the
+            // next save tries again.
+            return Error{os_error("could not set aside", store->path, errno)};
+        }
+        store->set_aside_pending = false;
+    }
+    return write_file_atomically(store->path, *bytes);
+}
+
+void StoreService::save_all() {
+    for (const auto& [handle, store] : m_stores) {
+        if (auto saved = save(handle); !saved)
+            log::error("failed to save store " + store->path.string() + ": " + saved.error());
+    }
+}
+
+fs::path application_data_directory(const std::string& application_id) {
+    // Read the environment each time instead of GLib's cached user directories, so that the
+    // directory follows the environment that the process (or a test) has now.
+    if (const char* data_home = std::getenv("XDG_DATA_HOME"); data_home && fs::path(data_home).is_absolute())
+        return fs::path(data_home) / application_id;
+    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
+        return fs::path(home) / ".local" / "share" / application_id;
+    return {};
+}
+
+}  // namespace calmora::model
