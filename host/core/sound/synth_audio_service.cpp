@@ -1,0 +1,60 @@
+#include "core/sound/synth_audio_service.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "core/base/log.hpp"
+#include "core/model/settings_store.hpp"
+#include "core/sound/tone_synth.hpp"
+
+namespace calmora::sound {
+namespace {
+
+// The callbacks carry only their text: a sound may end after its service is gone.
+std::function<void(Status)> warn_on_failure(const char* text) {
+    return [text](Status status) {
+        if (!status) log::warning(std::string(text) + " " + status.error());
+    };
+}
+
+}  // namespace
+
+SynthAudioService::SynthAudioService(model::SettingsStore& settings, system::SoundOutput& output,
+                                     system::Notifier& notifier)
+    : SynthAudioService([&settings] { return settings.typed(); }, output, notifier) {}
+
+SynthAudioService::SynthAudioService(SettingsReader read_settings, system::SoundOutput& output,
+                                     system::Notifier& notifier)
+    : m_read_settings(std::move(read_settings)), m_output(output), m_notifier(notifier) {}
+
+void SynthAudioService::play_sound() {
+    const model::GlobalSettings settings = m_read_settings();
+    if (!settings.sound_enabled) return;
+    if (settings.sound_type == "system")
+        play_system_sound();
+    else if (settings.sound_type == "digital")
+        play_digital();
+    else
+        play_chime();
+}
+
+void SynthAudioService::play_chime() {
+    m_output.play(render_tone(chime_tone(volume_factor()), m_output.sample_rate()),
+                  warn_on_failure("[AudioService] Failed to play chime"));
+}
+
+void SynthAudioService::play_digital() {
+    m_output.play(render_tone(digital_tone(volume_factor()), m_output.sample_rate()),
+                  warn_on_failure("[AudioService] Failed to play digital sound"));
+}
+
+void SynthAudioService::play_system_sound() {
+    m_notifier.notify("Calmora", "Time for a break!", warn_on_failure("[AudioService] Failed to play system sound"));
+}
+
+double SynthAudioService::volume_factor() const {
+    const std::int64_t volume = std::clamp<std::int64_t>(m_read_settings().sound_volume, 0, 100);
+    return static_cast<double>(volume) / 100.0;
+}
+
+}  // namespace calmora::sound

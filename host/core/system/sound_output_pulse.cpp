@@ -1,0 +1,128 @@
+#include "core/system/sound_output_pulse.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include <glib.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+namespace calmora::system {
+
+struct PulseSoundOutput::Shared {
+    explicit Shared(GMainContext* main_context) : context(main_context) {}
+    ~Shared() { g_main_context_unref(context); }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    GMainContext* context;
+    // Set when the output is destroyed: threads stop writing, waiting callbacks are dropped.
+    std::atomic<bool> closing{false};
+};
+
+struct PulseSoundOutput::Stream {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+};
+
+namespace {
+
+// Small chunks keep a stream responsive to `closing`; a short server-side buffer keeps the time
+// that a closing stream still blocks in a write short.
+constexpr std::size_t chunk_frames = 960;                // 20 ms at 48 kHz
+constexpr std::uint64_t target_buffer_microseconds = 100'000;
+
+Status play_stream(const std::vector<float>& samples, const std::atomic<bool>& closing) {
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = PulseSoundOutput::rate;
+    spec.channels = 1;
+
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(target_buffer_microseconds, &spec));
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+
+    int error = 0;
+    pa_simple* stream = pa_simple_new(nullptr, "Calmora", PA_STREAM_PLAYBACK, nullptr, "break sound", &spec,
+                                      nullptr, &attributes, &error);
+    if (!stream) return Error{pa_strerror(error)};
+
+    for (std::size_t offset = 0; offset < samples.size(); offset += chunk_frames) {
+        if (closing.load()) {
+            pa_simple_free(stream);
+            return ok_status();
+        }
+        const std::size_t frames = std::min(chunk_frames, samples.size() - offset);
+        if (pa_simple_write(stream, samples.data() + offset, frames * sizeof(float), &error) < 0) {
+            pa_simple_free(stream);
+            return Error{pa_strerror(error)};
+        }
+    }
+    if (pa_simple_drain(stream, &error) < 0) {
+        pa_simple_free(stream);
+        return Error{pa_strerror(error)};
+    }
+    pa_simple_free(stream);
+    return ok_status();
+}
+
+struct Delivery {
+    std::shared_ptr<PulseSoundOutput::Shared> shared;
+    std::function<void(Status)> done;
+    Status status;
+};
+
+gboolean run_delivery(gpointer data) {
+    auto* delivery = static_cast<Delivery*>(data);
+    if (!delivery->shared->closing.load()) delivery->done(std::move(delivery->status));
+    return G_SOURCE_REMOVE;
+}
+
+// Queues `done` on the output's main context. An idle source is attached explicitly: a plain
+// g_main_context_invoke from this thread could run `done` right here whenever the main context
+// happens to be free to acquire.
+void deliver(std::shared_ptr<PulseSoundOutput::Shared> shared, std::function<void(Status)> done, Status status) {
+    GMainContext* context = shared->context;
+    auto* delivery = new Delivery{std::move(shared), std::move(done), std::move(status)};
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_delivery, delivery,
+                          [](gpointer data) { delete static_cast<Delivery*>(data); });
+    g_source_attach(source, context);
+    g_source_unref(source);
+}
+
+}  // namespace
+
+PulseSoundOutput::PulseSoundOutput() : m_shared(std::make_shared<Shared>(g_main_context_ref_thread_default())) {}
+
+PulseSoundOutput::~PulseSoundOutput() {
+    m_shared->closing.store(true);
+    for (auto& stream : m_streams) stream->thread.join();
+}
+
+void PulseSoundOutput::play(std::vector<float> samples, std::function<void(Status)> done) {
+    join_finished_streams();
+    auto stream = std::make_unique<Stream>();
+    Stream* raw = stream.get();
+    raw->thread = std::thread([shared = m_shared, samples = std::move(samples), done = std::move(done), raw]() mutable {
+        Status status = play_stream(samples, shared->closing);
+        if (done && !shared->closing.load()) deliver(shared, std::move(done), std::move(status));
+        raw->finished.store(true);
+    });
+    m_streams.push_back(std::move(stream));
+}
+
+void PulseSoundOutput::join_finished_streams() {
+    std::erase_if(m_streams, [](const std::unique_ptr<Stream>& stream) {
+        if (!stream->finished.load()) return false;
+        stream->thread.join();
+        return true;
+    });
+}
+
+}  // namespace calmora::system
