@@ -5,7 +5,7 @@
         [--fullscreen MONITOR] [--screenshot FILE]
 
 Prints every message the window server sends, answers page calls ("greet" with a greeting,
-anything else with an error), emits one event to every window, and quits.
+anything else with an error), emits one event to every window after the first call, and quits.
 """
 import argparse
 import json
@@ -59,6 +59,7 @@ def main():
     parser.add_argument("--screenshot", default="")
     args = parser.parse_args()
 
+    started = time.monotonic()
     ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
     process = subprocess.Popen([args.server, f"--socket-fd={theirs.fileno()}"], pass_fds=[theirs.fileno()])
     theirs.close()
@@ -72,24 +73,26 @@ def main():
     while alive and time.monotonic() < deadline:
         buffer, messages, alive = receive(ours, buffer, 0.2)
         for message in messages:
-            print("<-", json.dumps(message), flush=True)
+            print(f"{time.monotonic() - started:6.2f} <-", json.dumps(message), flush=True)
             if message["type"] == "page_call":
                 if message["op"] == "greet":
                     reply = {"ok": True, "value": f"Hello, {message['args'].get('name')}!"}
                 else:
                     reply = {"ok": False, "error": f"unknown operation {message['op']}"}
                 send(ours, {"type": "reply_call", "call_id": message["call_id"], **reply})
-        if not emitted and time.monotonic() > deadline - args.seconds / 2:
-            send(ours, {"type": "emit_event", "event": "settings-changed",
-                        "payload": {"text": "\u2028\");alert(1);//", "n": 1}})
-            emitted = True
+                # The page is loaded once it calls: now it can hear events.
+                if not emitted:
+                    send(ours, {"type": "emit_event", "event": "settings-changed",
+                                "payload": {"text": "\u2028\");alert(1);//", "n": 1}})
+                    emitted = True
+                    print("-> emit_event", flush=True)
     if args.screenshot:
         subprocess.run(["import", "-window", "root", args.screenshot], check=False)
     send(ours, {"type": "quit"})
     while alive:
         buffer, messages, alive = receive(ours, buffer, 5)
         for message in messages:
-            print("<-", json.dumps(message), flush=True)
+            print(f"{time.monotonic() - started:6.2f} <-", json.dumps(message), flush=True)
     print("exit status", process.wait(timeout=10), flush=True)
 
 

@@ -149,8 +149,18 @@ void PageWindow::destroy() {
 
 void PageWindow::run_script(const std::string& script) {
     if (!m_view) return;
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(
+        m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (value) g_object_unref(value);
+            if (error) {
+                log::debug(std::string("event script failed: ") + error->message);
+                g_error_free(error);
+            }
+        },
+        nullptr);
 }
 
 gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <jsc/jsc.h>
+#include <nlohmann/json.hpp>
+
+#include "ui/bridge/bridge_text.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+// Runs an event script in a bare JavaScript context with just enough of a page for it: what
+// reaches dispatchEvent, as JSON, or the exception text.
+std::string run_in_page(const std::string& script) {
+    JSCContext* context = jsc_context_new();
+    const char* page =
+        "var received = [];"
+        "var window = {dispatchEvent: function (event) { received.push(event); }};"
+        "function CustomEvent(type, init) { this.type = type; this.detail = init.detail; }"
+        "function alert() { throw new Error('payload was evaluated'); }";
+    g_object_unref(jsc_context_evaluate(context, page, -1));
+    g_object_unref(jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size())));
+    std::string outcome;
+    if (JSCException* exception = jsc_context_get_exception(context)) {
+        outcome = std::string("exception: ") + jsc_exception_get_message(exception);
+    } else {
+        JSCValue* received = jsc_context_evaluate(context, "JSON.stringify(received)", -1);
+        char* text = jsc_value_to_string(received);
+        outcome = text;
+        g_free(text);
+        g_object_unref(received);
+    }
+    g_object_unref(context);
+    return outcome;
+}
+
+TEST(EventScript, DeliversNameAndPayloadUnchangedWithoutEvaluatingThem) {
+    const std::pair<std::string, json> cases[] = {
+        {"settings-changed", json{{"settings", {{"soundVolume", 50}, {"soundType", "chime"}}}}},
+        {"scheduler-status", json{{"status", {{"nextBreak", nullptr}, {"remainingSeconds", 12.5}}}}},
+        {"breaks-changed", json{{"breaks", json::array({json{{"name", "Eyes"}}, json{{"name", "Walk"}}})}}},
+        {"store://change", json{{"key", "a\"b\\c"}, {"value", "\");alert(1);//"}}},
+        {"name\");alert(1);//", json("'+alert(2)+'")},
+        {"lines\u2028and\u2029paragraphs", json{{"text", "\u2028\u2029</script><script>alert(3)</script>"}}},
+        {"plain", json(nullptr)},
+        {"unicode", json{{"text", "Pause \xE2\x98\x95 Kaffee \xF0\x9F\x98\x80"}}},
+    };
+    for (const auto& [name, payload] : cases) {
+        SCOPED_TRACE(name);
+        const std::string script = calmora::ui::event_dispatch_script(name, payload);
+        EXPECT_EQ(script.find("\u2028"), std::string::npos);
+        EXPECT_EQ(script.find("\u2029"), std::string::npos);
+        const std::string outcome = run_in_page(script);
+        const json received = json::parse(outcome, nullptr, false);
+        ASSERT_FALSE(received.is_discarded()) << outcome;
+        EXPECT_EQ(received, json::array({{{"type", "calmora:event"}, {"detail", {{"name", name}, {"payload", payload}}}}}));
+    }
+}
+
+TEST(EventScript, BrokenUtf8InAPayloadIsReplacedNotFatal) {
+    const std::string script = calmora::ui::event_dispatch_script("x", json{{"text", "a\xff" "b"}});
+    const json received = json::parse(run_in_page(script), nullptr, false);
+    ASSERT_FALSE(received.is_discarded());
+    EXPECT_EQ(received[0]["detail"]["payload"]["text"], "a\xEF\xBF\xBD" "b");
+}
+
+TEST(PageAddresses, OriginsOfDocuments) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"calmora://app/?window=tray", "calmora://app"},
+        {"calmora://app", "calmora://app"},
+        {"calmora://app/index.html#top", "calmora://app"},
+        {"http://localhost:5173/settings", "http://localhost:5173"},
+        {"https://example.org/", "https://example.org"},
+        {"about:blank", ""},
+        {"file:///tmp/index.html", ""},
+        {"data:text/html,<p>x</p>", ""},
+        {"not a uri", ""},
+    };
+    for (const auto& [uri, origin] : cases) EXPECT_EQ(calmora::ui::origin_of_uri(uri), origin) << uri;
+    EXPECT_EQ(calmora::ui::origin_of_uri(nullptr), "");
+}
+
+TEST(PageAddresses, WindowsLoadOnlyPathsInsideThePage) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"", "calmora://app/"},
+        {"/", "calmora://app/"},
+        {"index.html", std::nullopt},
+        {"/?window=break&id=b1&endTime=2&startTime=1", "calmora://app/?window=break&id=b1&endTime=2&startTime=1"},
+        {"?window=tray", "calmora://app/?window=tray"},
+        {"@example.org/", std::nullopt},
+        {"https://example.org/", std::nullopt},
+        {".example.org/", std::nullopt},
+        {"//example.org/", "calmora://app//example.org/"},
+    };
+    for (const auto& [path, uri] : cases) {
+        SCOPED_TRACE(path);
+        const auto made = calmora::ui::page_uri(path);
+        EXPECT_EQ(made, uri);
+        if (made) {
+            EXPECT_EQ(calmora::ui::origin_of_uri(made->c_str()), "calmora://app");
+        }
+    }
+}
+
+}  // namespace
