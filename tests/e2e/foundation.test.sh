@@ -26,9 +26,9 @@ second_code=$?
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 check "a second start ends with 0" test "$second_code" -eq 0
 check "a second start ends quickly ($elapsed_ms ms)" test "$elapsed_ms" -lt 5000
-check "the first instance shows its main window again" e2e_wait_window '^Calmora$' 10
+check "the first instance shows its main window again" e2e_window_shown '^Calmora$' 10
 check "there is still exactly one main window" test "$(e2e_visible_count '^Calmora$')" -eq 1
-check "the second process made no window server of its own" test "$(pgrep -c -x calmora-ui)" -le 1
+check "the second process made no window server of its own" test "$(e2e_ui_count)" -eq 1
 
 # Killing the window server does not end the core; the main window returns.
 ui_pid=$(e2e_ui_pid)
@@ -36,12 +36,14 @@ check "the window server runs while a window is shown" test -n "$ui_pid"
 [[ -n $ui_pid ]] && kill -9 "$ui_pid"
 sleep 1
 check "killing calmora-ui does not end the core" kill -0 "$CALMORA_PID"
-check "the main window comes back after the window server died" e2e_wait_window '^Calmora$' 15
+check "the main window comes back after the window server died" e2e_window_shown '^Calmora$' 15
 
 # SIGTERM ends the core like a quit: exit code 0.
 kill -TERM "$CALMORA_PID"
-check "SIGTERM ends calmora with 0" test "$(e2e_wait_exit "$CALMORA_PID" 10)" = 0
-check "the window server ends with the core" bash -c '! pgrep -x calmora-ui >/dev/null || { sleep 2; ! pgrep -x calmora-ui >/dev/null; }'
+e2e_wait_exit "$CALMORA_PID" 10
+check "SIGTERM ends calmora with 0" test "$E2E_EXIT_CODE" = 0
+sleep 1
+check "the window server ends with the core" test "$(e2e_ui_count)" -eq 0
 
 # With the tray icon off, closing the main window quits with 0.
 mkdir -p "$(dirname "$(e2e_store_file)")"
@@ -50,6 +52,7 @@ e2e_start_calmora
 main_window=$(e2e_wait_window '^Calmora$' 30 | head -n1)
 check "the main window shows again on a new start" test -n "$main_window"
 wmctrl -i -c "$main_window"
-check "closing the main window with the tray icon off ends calmora with 0" test "$(e2e_wait_exit "$CALMORA_PID" 10)" = 0
+e2e_wait_exit "$CALMORA_PID" 10
+check "closing the main window with the tray icon off ends calmora with 0" test "$E2E_EXIT_CODE" = 0
 
 e2e_finish

@@ -16,8 +16,14 @@
 #include "core/model/model_operations.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
+#include "core/scheduler/scheduler.hpp"
+#include "core/scheduler/scheduler_operations.hpp"
 #include "core/scheduler/time_zones.hpp"
+#include "core/sound/sound_operations.hpp"
+#include "core/sound/synth_audio_service.hpp"
 #include "core/system/idle_time_linux.hpp"
+#include "core/system/notifier_dbus.hpp"
+#include "core/system/sound_output_pulse.hpp"
 #include "core/windows/window_manager.hpp"
 #include "core/windows/window_operations.hpp"
 
@@ -31,7 +37,10 @@ struct Application::Services {
           settings(key_value_store, scheduler::system_timezone_name()),
           breaks(key_value_store),
           windows(context.window_server, router, timers),
-          idle_time(system::make_system_idle_time_source()) {}
+          idle_time(system::make_system_idle_time_source()),
+          notifier(context.window_icon.string()),
+          audio(settings, sound_output, notifier),
+          scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time}) {}
 
     SystemClock clock;
     GlibTimerFactory timers;
@@ -42,6 +51,10 @@ struct Application::Services {
     model::BreakStore breaks;
     windows::WindowManager windows;
     std::unique_ptr<system::IdleTimeSource> idle_time;
+    system::DbusNotifier notifier;
+    system::PulseSoundOutput sound_output;
+    sound::SynthAudioService audio;
+    scheduler::Scheduler scheduler;
     std::unique_ptr<Timer> main_window_revival;
 };
 
@@ -53,9 +66,12 @@ Application::Application(Context context) : m_context(std::move(context)) {
     register_host_commands(s.router, [this] { request_quit(); }, *s.idle_time);
     windows::register_window_operations(s.router, s.windows);
     model::register_model_operations(s.router, s.store, s.settings, s.breaks, s.windows);
+    scheduler::register_scheduler_operations(s.router, s.scheduler, s.windows);
+    sound::register_sound_operations(s.router, s.audio);
 
     s.settings.load();
     s.breaks.load();
+    s.scheduler.init();
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {

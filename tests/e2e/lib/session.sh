@@ -138,16 +138,32 @@ e2e_wait_window() {
   return 1
 }
 
+e2e_window_shown() { e2e_wait_window "$@" >/dev/null; }
+
 e2e_visible_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 
-# Waits up to $2 seconds for process $1 to end; prints its exit code (or "running").
+# Waits up to $2 seconds for our child process $1 to end and sets E2E_EXIT_CODE to its exit code
+# (or "running"). Not for use inside $(...): a subshell cannot wait for its parent's children.
 e2e_wait_exit() {
   local pid=$1 timeout=${2:-10}
+  E2E_EXIT_CODE=running
   for _ in $(seq $((timeout * 10))); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; echo $?; return 0; fi
+    if ! kill -0 "$pid" 2>/dev/null || [[ $(ps -o stat= -p "$pid" 2>/dev/null) == Z* ]]; then
+      wait "$pid"
+      E2E_EXIT_CODE=$?
+      return 0
+    fi
     sleep 0.1
   done
-  echo running
+}
+
+# The window servers running in this test's desktop.
+e2e_ui_count() {
+  local count=0 pid
+  for pid in $(pgrep -x calmora-ui); do
+    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && count=$((count + 1))
+  done
+  echo "$count"
 }
 
 e2e_ui_pid() { pgrep -P "$CALMORA_PID" -x calmora-ui 2>/dev/null | head -n1; }
