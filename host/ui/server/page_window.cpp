@@ -85,10 +85,14 @@ void PageWindow::build(const PageWindowSetup& setup) {
     webkit_user_content_manager_register_script_message_handler_with_reply(m_content, message_handler_name, nullptr);
     g_signal_connect(m_content, "script-message-with-reply-received::calmora", G_CALLBACK(on_script_message), this);
 
-    // A related view shares its web process, so every window costs one renderer at most.
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings",
-                                          setup.settings, "user-content-manager", m_content, "related-view",
-                                          setup.related_view, nullptr));
+    // A related view shares its web process (and its context), so every window costs one
+    // renderer at most.
+    if (setup.related_view)
+        m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", setup.related_view, "settings",
+                                              setup.settings, "user-content-manager", m_content, nullptr));
+    else
+        m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings",
+                                              setup.settings, "user-content-manager", m_content, nullptr));
     if (options.transparent) quirks::make_transparent(window, m_view);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
