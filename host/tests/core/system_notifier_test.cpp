@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+
+#include "core/system/notifier_dbus.hpp"
+
+using calmora::Status;
+using calmora::system::DbusNotifier;
+
+namespace {
+
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvironmentOverride() {
+        if (m_old)
+            setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// Runs the default main context until `finished` holds; the deadline only keeps a broken build
+// from hanging the suite.
+template <typename Predicate>
+bool run_until(Predicate finished) {
+    bool expired = false;
+    const guint guard = g_timeout_add_seconds(
+        20, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &expired);
+    while (!finished() && !expired) g_main_context_iteration(nullptr, TRUE);
+    if (!expired) g_source_remove(guard);
+    return finished();
+}
+
+}  // namespace
+
+TEST(Notifier, UsesTheIconOnlyWhenItExists) {
+    const std::string source_file = std::filesystem::absolute(__FILE__).string();
+    struct Case {
+        std::string given;
+        std::string used;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {source_file, source_file},
+        {"/nonexistent/icons/32x32.png", ""},
+        {"icons/32x32.png", ""},           // relative: the server would resolve it elsewhere
+        {std::filesystem::path(source_file).parent_path().string(), ""},  // a folder
+    };
+    for (const auto& entry : cases) EXPECT_EQ(DbusNotifier(entry.given).icon(), entry.used) << entry.given;
+}
+
+TEST(Notifier, WithoutASessionBusTheCallerLearnsTheError) {
+    EnvironmentOverride bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/calmora-test-bus");
+    DbusNotifier notifier;
+    std::optional<Status> outcome;
+    notifier.notify("Calmora", "Time for a break!", [&](Status status) { outcome = std::move(status); });
+    EXPECT_FALSE(outcome) << "the answer must come from the main loop, not from inside notify";
+    ASSERT_TRUE(run_until([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_FALSE(outcome->error().empty());
+}
+
+TEST(Notifier, DestroyedNotifierNeverCallsBack) {
+    EnvironmentOverride bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/calmora-test-bus");
+    bool called = false;
+    auto released = std::make_shared<bool>(false);
+    {
+        // The guard's deleter runs when the pending call lets go of `done`.
+        std::shared_ptr<void> guard(nullptr, [released](void*) { *released = true; });
+        DbusNotifier notifier;
+        notifier.notify("Calmora", "Time for a break!", [&called, guard](Status) { called = true; });
+    }
+    ASSERT_TRUE(run_until([&] { return *released; }));
+    EXPECT_FALSE(called);
+}
+
+// A notification server on a private bus records what it was sent.
+class NotificationServer {
+public:
+    explicit NotificationServer(bool refuse) : m_refuse(refuse) {
+        GError* error = nullptr;
+        m_connection = g_dbus_connection_new_for_address_sync(
+            g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_assert_no_error(error);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+            "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
+            "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
+            "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/>"
+            "</method></interface></node>",
+            &error);
+        g_assert_no_error(error);
+        static const GDBusInterfaceVTable table = {on_call, nullptr, nullptr, {}};
+        m_registration = g_dbus_connection_register_object(m_connection, "/org/freedesktop/Notifications",
+                                                           node->interfaces[0], &table, this, nullptr, &error);
+        g_assert_no_error(error);
+        g_dbus_node_info_unref(node);
+        GVariant* reply = g_dbus_connection_call_sync(
+            m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.Notifications", 0u), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        g_assert_no_error(error);
+        g_variant_unref(reply);
+    }
+    ~NotificationServer() {
+        g_dbus_connection_unregister_object(m_connection, m_registration);
+        g_dbus_connection_close_sync(m_connection, nullptr, nullptr);
+        g_object_unref(m_connection);
+    }
+
+    std::vector<std::string> received;  // the parameters in GVariant text form
+
+private:
+    static void on_call(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer self) {
+        auto* server = static_cast<NotificationServer*>(self);
+        gchar* text = g_variant_print(parameters, FALSE);
+        server->received.emplace_back(text);
+        g_free(text);
+        if (server->m_refuse)
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                                       "notices are off");
+        else
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
+    }
+
+    bool m_refuse;
+    GDBusConnection* m_connection = nullptr;
+    guint m_registration = 0;
+};
+
+TEST(Notifier, PostsToTheNotificationServer) {
+    gchar* daemon = g_find_program_in_path("dbus-daemon");
+    if (!daemon) GTEST_SKIP() << "dbus-daemon is not installed";
+    g_free(daemon);
+
+    const std::string icon = std::filesystem::absolute(__FILE__).string();
+    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(bus);
+    for (bool refuse : {false, true}) {
+        NotificationServer server(refuse);
+        DbusNotifier notifier(icon);
+        std::optional<Status> outcome;
+        notifier.notify("Calmora", "Stretch in 2 minutes.", [&](Status status) { outcome = std::move(status); });
+        ASSERT_TRUE(run_until([&] { return outcome.has_value(); }));
+
+        ASSERT_EQ(server.received.size(), 1u);
+        EXPECT_EQ(server.received[0], "('Calmora', 0, '" + icon + "', 'Calmora', 'Stretch in 2 minutes.', [], {}, -1)");
+        if (refuse) {
+            ASSERT_FALSE(outcome->ok());
+            EXPECT_NE(outcome->error().find("notices are off"), std::string::npos) << outcome->error();
+        } else {
+            EXPECT_TRUE(outcome->ok()) << outcome->error();
+        }
+    }
+    g_test_dbus_down(bus);
+    g_object_unref(bus);
+}
