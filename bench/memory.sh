@@ -276,15 +276,19 @@ stop_calmora() {
   wait "$calmora_pid" 2>/dev/null
   code=$?
   [[ -n $quiet ]] || echo "  calmora ended with exit code $code"
-  sleep 0.5
-  leftovers=()
-  for pid in "${tree[@]}" $(tree_pids "$calmora_pid" "$run_tag"); do
-    [[ $pid != "$calmora_pid" ]] && kill -0 "$pid" 2>/dev/null && leftovers+=("$pid")
+  # The window server and WebKit's helpers get a few seconds to follow the core on their own.
+  for _ in $(seq 50); do
+    leftovers=()
+    for pid in "${tree[@]}" $(tree_pids "$calmora_pid" "$run_tag"); do
+      [[ $pid != "$calmora_pid" ]] && kill -0 "$pid" 2>/dev/null && leftovers+=("$pid")
+    done
+    ((${#leftovers[@]} > 0)) || break
+    sleep 0.1
   done
   if ((${#leftovers[@]} > 0)); then
     mapfile -t leftovers < <(printf '%s\n' "${leftovers[@]}" | sort -un)
     [[ -n $quiet ]] || for pid in "${leftovers[@]}"; do
-      echo "  left running after calmora ended: $pid $(process_name "$pid"); stopping it"
+      echo "  still running 5 s after calmora ended: $pid $(process_name "$pid"); stopping it"
     done
     kill -TERM "${leftovers[@]}" 2>/dev/null
     sleep 1
