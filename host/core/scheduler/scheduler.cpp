@@ -49,6 +49,12 @@ const json* find_break(const json& breaks, const std::string& id) {
     return nullptr;
 }
 
+// The list itself when it is one, else an empty list: never a copy, so pointers into it hold.
+const json& as_list(const json& breaks) {
+    static const json empty = json::array();
+    return breaks.is_array() ? breaks : empty;
+}
+
 const json& member_or_null(const json& object, const char* key) {
     static const json null_value;
     if (!object.is_object()) return null_value;
@@ -167,7 +173,7 @@ void Scheduler::check_stored_session(Instant now) {
 void Scheduler::recalculate(const json& breaks, const json* previous) {
     const Instant now = m_clock.now();
     bool any_set = false;
-    for (const auto& element : breaks.is_array() ? breaks : json::array()) {
+    for (const auto& element : as_list(breaks)) {
         const model::BreakDefinition definition = model::read_break(element);
         if (!definition.enabled || !definition.schedulable()) continue;
         const auto interval = interval_milliseconds(definition);
@@ -207,7 +213,7 @@ void Scheduler::update_global_next_break(const json& breaks) {
     const json* best = nullptr;
     Instant best_time = 0;
     bool any_stored = false;
-    for (const auto& element : breaks.is_array() ? breaks : json::array()) {
+    for (const auto& element : as_list(breaks)) {
         const model::BreakDefinition definition = model::read_break(element);
         if (!definition.enabled || !definition.schedulable()) continue;
         const auto interval = interval_milliseconds(definition);
