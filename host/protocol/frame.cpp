@@ -37,12 +37,13 @@ std::optional<DecodedFrame> FrameDecoder::next() {
     }
     if (buffered() < 4 + std::size_t{length}) return std::nullopt;
     std::string_view body(m_buffer.data() + m_offset + 4, length);
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
     m_offset += 4 + length;
+    // Drop consumed bytes now and then (never while `body` still points into the buffer).
     if (m_offset > 64 * 1024 && m_offset * 2 > m_buffer.size()) {
         m_buffer.erase(0, m_offset);
         m_offset = 0;
     }
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
     if (parsed.is_discarded()) return FrameError{"frame is not valid JSON"};
     if (!parsed.is_object()) return FrameError{"frame is not a JSON object"};
     return DecodedFrame{std::move(parsed)};

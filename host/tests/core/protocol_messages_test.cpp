@@ -79,6 +79,24 @@ TEST(ProtocolFrames, FramesSplitAndJoinedAnywhereDecodeInOrder) {
     EXPECT_FALSE(decoder.next());
 }
 
+TEST(ProtocolFrames, ALongStreamKeepsDecodingAfterTheBufferIsCompacted) {
+    // Enough traffic to make the decoder drop consumed bytes several times, fed in odd chunks.
+    std::string stream;
+    for (int i = 0; i < 2000; ++i)
+        stream += encode_frame(json{{"type", "emit_event"}, {"event", "scheduler-status"}, {"payload", {{"n", i}}}});
+    FrameDecoder decoder;
+    int decoded = 0;
+    for (std::size_t at = 0; at < stream.size(); at += 777) {
+        decoder.feed(std::string_view(stream).substr(at, 777));
+        while (auto frame = decoder.next()) {
+            ASSERT_TRUE(std::holds_alternative<json>(*frame)) << "frame " << decoded;
+            EXPECT_EQ(std::get<json>(*frame)["payload"]["n"], decoded);
+            ++decoded;
+        }
+    }
+    EXPECT_EQ(decoded, 2000);
+}
+
 TEST(ProtocolFrames, BadBodiesAreReportedAndDecodingGoesOn) {
     auto raw_frame = [](const std::string& body) {
         std::string frame = {0, 0, 0, static_cast<char>(body.size())};
