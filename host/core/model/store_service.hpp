@@ -36,10 +36,17 @@ public:
     StoreService(std::filesystem::path data_directory, TimerFactory& timers);
     ~StoreService();
 
+    // A relative path is joined to the data directory, an absolute one is used as it is. The first
+    // load of a path reads the file; every later load of it returns the same handle and store. A
+    // missing file gives an empty store; one that cannot be read or is not a JSON object gives an
+    // empty store too and is set aside (renamed "<name>.corrupt-<UTC time>") by the first save.
     Result<StoreHandle> load(const std::string& path);
     // The value (null when absent) and whether the key exists.
     Result<std::pair<nlohmann::json, bool>> get(StoreHandle handle, const std::string& key) const;
+    // Changes the store in memory, tells `changed`, and (re)starts the 100 ms delayed save.
     Status set(StoreHandle handle, const std::string& key, nlohmann::json value);
+    // Writes the whole store now and cancels a pending delayed save. Fails with the operating
+    // system's error text, or "Failed to serialize store. ..."; the store stays as it is either way.
     Status save(StoreHandle handle);
     // Saves every open store; failures are logged ("failed to save store") and the next goes on.
     void save_all();
