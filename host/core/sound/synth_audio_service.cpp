@@ -17,6 +17,11 @@ std::function<void(Status)> warn_on_failure(const char* text) {
     };
 }
 
+// `soundVolume` as a factor from 0 to 1; stored values outside 0..100 are clamped.
+double volume_factor(const model::GlobalSettings& settings) {
+    return static_cast<double>(std::clamp<std::int64_t>(settings.sound_volume, 0, 100)) / 100.0;
+}
+
 }  // namespace
 
 SynthAudioService::SynthAudioService(model::SettingsStore& settings, system::SoundOutput& output,
@@ -33,28 +38,27 @@ void SynthAudioService::play_sound() {
     if (settings.sound_type == "system")
         play_system_sound();
     else if (settings.sound_type == "digital")
-        play_digital();
+        play_digital(settings);
     else
-        play_chime();
+        play_chime(settings);
 }
 
-void SynthAudioService::play_chime() {
-    m_output.play(render_tone(chime_tone(volume_factor()), m_output.sample_rate()),
+void SynthAudioService::play_chime() { play_chime(m_read_settings()); }
+
+void SynthAudioService::play_digital() { play_digital(m_read_settings()); }
+
+void SynthAudioService::play_chime(const model::GlobalSettings& settings) {
+    m_output.play(render_tone(chime_tone(volume_factor(settings)), m_output.sample_rate()),
                   warn_on_failure("[AudioService] Failed to play chime"));
 }
 
-void SynthAudioService::play_digital() {
-    m_output.play(render_tone(digital_tone(volume_factor()), m_output.sample_rate()),
+void SynthAudioService::play_digital(const model::GlobalSettings& settings) {
+    m_output.play(render_tone(digital_tone(volume_factor(settings)), m_output.sample_rate()),
                   warn_on_failure("[AudioService] Failed to play digital sound"));
 }
 
 void SynthAudioService::play_system_sound() {
     m_notifier.notify("Calmora", "Time for a break!", warn_on_failure("[AudioService] Failed to play system sound"));
-}
-
-double SynthAudioService::volume_factor() const {
-    const std::int64_t volume = std::clamp<std::int64_t>(m_read_settings().sound_volume, 0, 100);
-    return static_cast<double>(volume) / 100.0;
 }
 
 }  // namespace calmora::sound

@@ -33,8 +33,8 @@ public:
     void play_system_sound();
 
 private:
-    // `soundVolume` as a factor from 0 to 1; stored values outside 0..100 are clamped.
-    double volume_factor() const;
+    void play_chime(const model::GlobalSettings& settings);
+    void play_digital(const model::GlobalSettings& settings);
 
     SettingsReader m_read_settings;
     system::SoundOutput& m_output;

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "core/system/sound_output.hpp"
