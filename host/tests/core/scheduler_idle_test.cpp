@@ -1,0 +1,130 @@
+#include "scheduler_fixture.hpp"
+
+namespace calmora::scheduler::testing {
+namespace {
+
+class SchedulerIdle : public SchedulerTest {
+protected:
+    void set_idle_behavior(const char* behavior) { settings->update({{"idleBehavior", behavior}}); }
+};
+
+TEST_F(SchedulerIdle, CheckComparesTheSystemIdleTimeWithTheThresholdEveryFiveSeconds) {
+    set_breaks(json::array({make_break("water", 45)}));
+    start();
+    struct Case {
+        const char* why;
+        json settings;
+        std::optional<std::int64_t> system_idle;
+        bool idle;
+    };
+    const std::vector<Case> cases{
+        {"at the threshold", {{"idleThresholdMinutes", 5}}, 5 * minute, true},
+        {"just under it", {{"idleThresholdMinutes", 5}}, 5 * minute - 1, false},
+        {"threshold lowered", {{"idleThresholdMinutes", 1}}, 90 * second, true},
+        {"detection off", {{"idleEnabled", false}}, 10 * minute, false},
+        {"detection on again", {{"idleEnabled", true}}, 10 * minute, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        settings->update(c.settings);
+        idle_time.idle = c.system_idle;
+        run_for(4 * second);
+        run_for(second);  // the check runs every 5 seconds
+        EXPECT_EQ(scheduler->status().is_idle(), c.idle);
+        EXPECT_FALSE(scheduler->idle_detector().using_fallback());
+    }
+}
+
+TEST_F(SchedulerIdle, WithoutSystemIdleTimeInputInOurWindowsDecides) {
+    idle_time.idle.reset();
+    settings->update({{"idleThresholdMinutes", 1}});
+    set_breaks(json::array({make_break("water", 45)}));
+    start();
+
+    run_for(55 * second);
+    EXPECT_FALSE(scheduler->status().is_idle());
+    EXPECT_TRUE(scheduler->idle_detector().using_fallback());
+    run_for(5 * second);
+    EXPECT_TRUE(scheduler->status().is_idle());
+
+    // Back at once, without waiting for the check.
+    run_for(2 * second);
+    window_service.input_activity.emit();
+    EXPECT_FALSE(scheduler->status().is_idle());
+    run_for(55 * second);
+    EXPECT_FALSE(scheduler->status().is_idle());
+
+    // With the system's idle time answering again, our own input no longer decides at once.
+    idle_time.idle = 2 * minute;
+    run_for(5 * second);
+    EXPECT_TRUE(scheduler->status().is_idle());
+    window_service.input_activity.emit();
+    EXPECT_TRUE(scheduler->status().is_idle());
+}
+
+TEST_F(SchedulerIdle, PauseBehaviourHoldsEveryCountdownAndLogsEachTick) {
+    set_idle_behavior("pause");
+    set_breaks(json::array({make_break("water", 45), make_break("walk", 60)}));
+    start();
+    const Instant due = entry("water");
+    run_until(due - 10 * second);
+    idle_time.idle = 10 * minute;
+    run_until(due);  // an idle check at due - 5 s sees the user away
+    ASSERT_TRUE(scheduler->status().is_idle());
+    const Instant walk_remaining = entry("walk") - clock.now();
+
+    run_for(4 * second);
+    EXPECT_EQ(count_logged("[Scheduler] User is idle. Pausing Calmora until return."), 5);
+    EXPECT_EQ(entry("walk") - clock.now(), walk_remaining);
+    EXPECT_EQ(next_id(), "water");
+    EXPECT_EQ(audio.plays, 0);
+
+    // The check after the user is back clears the flag (it runs just before the tick of the same
+    // second), and that first tick starts the break.
+    idle_time.idle = 0;
+    run_for(second);
+    EXPECT_FALSE(scheduler->status().is_idle());
+    EXPECT_EQ(count_logged("[Scheduler] User is idle. Pausing Calmora until return."), 5);
+    EXPECT_EQ(audio.plays, 1);
+    EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+}
+
+TEST_F(SchedulerIdle, PostponeBehaviourMovesOnlyTheDueBreakAMinuteAtATime) {
+    set_idle_behavior("postpone");
+    set_breaks(json::array({make_break("water", 45), make_break("walk", 60)}));
+    const Instant start_time = clock.now();
+    set_stored_state({{"nextTriggerTimes", {{"water", start_time + 45 * minute}, {"walk", start_time + 46 * minute + 30 * second}}}});
+    start();
+    idle_time.idle = 10 * minute;
+    run_until(start_time + 45 * minute - second);
+    notifier.posted.clear();
+
+    run_until(start_time + 47 * minute + 10 * second);
+    EXPECT_EQ(count_logged("[Scheduler] User is idle. Postponing break: water name"), 3);  // 45:00, 46:00, 47:00
+    EXPECT_EQ(count_logged("[Scheduler] User is idle. Postponing break: walk name"), 1);   // 46:30
+    EXPECT_EQ(entry("water"), start_time + 48 * minute);
+    EXPECT_EQ(entry("walk"), start_time + 47 * minute + 30 * second);
+    EXPECT_TRUE(notifier.posted.empty());
+    EXPECT_EQ(audio.plays, 0);
+
+    // Back: the break whose minute runs out first starts then.
+    idle_time.idle = 0;
+    run_until(start_time + 47 * minute + 29 * second);
+    EXPECT_EQ(audio.plays, 0);
+    run_for(second);
+    EXPECT_EQ(count_logged("[Scheduler] Triggering break: walk name"), 1);
+}
+
+TEST_F(SchedulerIdle, ContinueBehaviourStartsTheBreakAsUsual) {
+    set_idle_behavior("continue");
+    idle_time.idle = 10 * minute;
+    set_breaks(json::array({make_break("water", 45)}));
+    start();
+    run_until(entry("water"));
+    EXPECT_TRUE(scheduler->status().is_idle());
+    EXPECT_EQ(count_logged("[Scheduler] Triggering break: water name"), 1);
+    EXPECT_EQ(audio.plays, 1);
+}
+
+}  // namespace
+}  // namespace calmora::scheduler::testing

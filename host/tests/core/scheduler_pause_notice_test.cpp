@@ -1,0 +1,126 @@
+#include "scheduler_fixture.hpp"
+
+namespace calmora::scheduler::testing {
+namespace {
+
+class SchedulerPauseAndNotice : public SchedulerTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> notices_of(const std::string& name) const {
+        return std::vector<std::pair<std::string, std::string>>(
+            std::count(notifier.posted.begin(), notifier.posted.end(), std::pair<std::string, std::string>{"Calmora", name + " in 2 minutes."}),
+            {"Calmora", name + " in 2 minutes."});
+    }
+};
+
+TEST_F(SchedulerPauseAndNotice, TimedPauseHoldsEveryEntryThenTheCountdownGoesOn) {
+    set_breaks(json::array({make_break("water", 45), make_break("tea", 30, {{"enabled", false}})}));
+    const Instant paused_at = clock.now();
+    set_stored_state({{"nextTriggerTimes", {{"tea", paused_at + 5 * minute}, {"deleted", paused_at - minute}}}});
+    start();
+    const auto before = scheduler->state().next_trigger_times;
+
+    scheduler->pause_scheduler(60);
+    EXPECT_TRUE(scheduler->status().is_paused());
+    EXPECT_EQ(scheduler->status().pause_expiration(), paused_at + 60 * second);
+
+    run_for(30 * second);
+    EXPECT_EQ(scheduler->status().remaining_seconds(), 45 * 60.0);
+    for (const auto& [id, at] : before) {
+        EXPECT_EQ(entry(id), at + 30 * second) << id;
+        EXPECT_EQ(stored_state()["nextTriggerTimes"][id], at + 30 * second) << id;
+    }
+
+    // The tick at the expiry resumes and counts on in the same tick.
+    run_for(30 * second);
+    EXPECT_FALSE(scheduler->status().is_paused());
+    EXPECT_FALSE(scheduler->status().pause_expiration());
+    EXPECT_EQ(scheduler->status().remaining_seconds(), 45 * 60.0 - 1);
+    EXPECT_EQ(next_at(), paused_at + 45 * minute + 59 * second);
+}
+
+TEST_F(SchedulerPauseAndNotice, PauseWithoutEndLastsUntilResumedAndIsNotKeptOverARestart) {
+    set_breaks(json::array({make_break("water", 45)}));
+    start();
+    for (std::optional<double> seconds : {std::optional<double>{}, std::optional<double>{0.0}}) {
+        scheduler->pause_scheduler(seconds);
+        EXPECT_TRUE(scheduler->status().is_paused());
+        EXPECT_FALSE(scheduler->status().pause_expiration());
+    }
+    const double remaining = *scheduler->status().remaining_seconds();
+    run_for(40 * second);
+    EXPECT_TRUE(scheduler->status().is_paused());
+    EXPECT_EQ(scheduler->status().remaining_seconds(), remaining);
+
+    const Instant due = entry("water");
+    restart();
+    EXPECT_FALSE(scheduler->status().is_paused());
+    EXPECT_EQ(entry("water"), due);
+    run_for(second);
+    EXPECT_EQ(scheduler->status().remaining_seconds(), remaining - 1);
+}
+
+TEST_F(SchedulerPauseAndNotice, PauseChosenDuringABreakTakesHoldAfterItAndMayHaveExpiredByThen) {
+    start_with_first_break_due(json::array({make_break("water", 45)}));
+    scheduler->pause_scheduler(60);
+    run_for(90 * second);
+    EXPECT_TRUE(scheduler->status().is_paused());  // the tick stays out while the break is shown
+    EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+
+    window_service.destroy("break_window_0");
+    const Instant due = entry("water");
+    run_for(second);
+    EXPECT_FALSE(scheduler->status().is_paused());
+    EXPECT_EQ(entry("water"), due);
+}
+
+TEST_F(SchedulerPauseAndNotice, NoticeComesOnceForEachApproach) {
+    set_breaks(json::array({make_break("water", 45, {{"name", "Water Break"}})}));
+    clock.set(clock.now() + 300);  // ticks off the whole second
+    start();
+    const Instant due = entry("water");
+
+    run_until(due - 121 * second);
+    EXPECT_TRUE(notifier.posted.empty());
+    run_until(due - 119 * second);
+    EXPECT_EQ(notifier.posted, notices_of("Water Break"));
+    EXPECT_EQ(notifier.posted.size(), 1u);
+
+    run_until(due + 60 * second);
+    window_service.destroy("break_window_0");
+    run_until(entry("water"));
+    EXPECT_EQ(notifier.posted.size(), 2u);
+}
+
+TEST_F(SchedulerPauseAndNotice, NoNoticeWhilePausedAndOneAboutThirtySecondsAfterResuming) {
+    set_breaks(json::array({make_break("water", 45)}));
+    start();
+    run_until(entry("water") - 150 * second);
+    scheduler->pause_scheduler(std::nullopt);
+    run_for(40 * second);
+    EXPECT_TRUE(notifier.posted.empty());
+
+    scheduler->resume_scheduler();
+    run_for(29 * second);
+    EXPECT_TRUE(notifier.posted.empty());
+    run_for(second);
+    EXPECT_EQ(notifier.posted.size(), 1u);
+}
+
+TEST_F(SchedulerPauseAndNotice, BreakFirstSetLessThanTwoMinutesAheadGetsNoNotice) {
+    set_breaks(json::array({make_break("quick", 1)}));
+    start();
+    run_for(59 * second);
+    EXPECT_TRUE(notifier.posted.empty());
+}
+
+TEST_F(SchedulerPauseAndNotice, FailedNoticeIsAWarningAndTheTickGoesOn) {
+    notifier.failure = "no notification server";
+    set_breaks(json::array({make_break("water", 3)}));
+    start();
+    run_for(61 * second);
+    EXPECT_EQ(count_logged("[Scheduler] Notification failed no notification server"), 1);
+    EXPECT_EQ(scheduler->status().remaining_seconds(), 119.0);
+}
+
+}  // namespace
+}  // namespace calmora::scheduler::testing
