@@ -394,6 +394,10 @@ void Scheduler::open_window_set(const json& definition, Instant started_at, Inst
     set->targets = std::move(targets);
     for (std::size_t i = 0; i < set->targets.size(); ++i)
         set->labels.push_back(break_window_label_prefix + std::to_string(i));
+    // Earlier windows under these labels go first, while their events still belong to the old
+    // set; creating over them would report their end in the middle of this set's requests.
+    for (const auto& label : set->labels)
+        if (m_windows.exists(label)) m_windows.close(label);
     // Installed before the first request: a window that fails at once is reported as destroyed
     // while the loop below still runs.
     m_window_set = set;
@@ -426,6 +430,10 @@ void Scheduler::on_window_event(const windows::WindowEvent& event) {
     const std::shared_ptr<WindowSet> set = m_window_set;
     if (!set || set->handled) return;
     if (std::find(set->labels.begin(), set->labels.end(), event.label) == set->labels.end()) return;
+    // A window is gone from the service when its destroyed event comes. If the label exists, the
+    // event ends an earlier window of that label, closed before this set was made (its server
+    // confirms the close later), and says nothing about this set.
+    if (m_windows.exists(event.label)) return;
     set->handled = true;
 
     const Instant now = m_clock.now();

@@ -137,6 +137,7 @@ public:
 
     void create_window(const std::string& label, const windows::WindowOptions& options) override {
         created.push_back({label, options});
+        if (open.count(label)) close(label);  // replaced: the earlier window of the label goes first
         if (failing_labels.count(label)) {
             // How the core's window service reports a window the server could not make.
             window_events.emit({label, windows::WindowEventKind::destroyed});
@@ -150,9 +151,20 @@ public:
     void hide(const std::string&) override {}
     void focus(const std::string&) override {}
     void move(const std::string&, int, int) override {}
+    // Like the window server, a closed window may be confirmed later (`confirm_closes`); until
+    // then the label is free for a new window.
     void close(const std::string& label) override {
         closed.push_back(label);
-        destroy(label);
+        if (!confirm_closes_later) {
+            destroy(label);
+            return;
+        }
+        if (open.erase(label) != 0) unconfirmed_closes.push_back(label);
+    }
+    void confirm_closes() {
+        auto labels = std::move(unconfirmed_closes);
+        unconfirmed_closes.clear();
+        for (const auto& label : labels) window_events.emit({label, windows::WindowEventKind::destroyed});
     }
 
     void list_monitors(std::function<void(std::optional<std::vector<windows::Monitor>>)> done) override {
@@ -182,6 +194,8 @@ public:
     bool defer_listing = false;
     std::function<void(std::optional<std::vector<windows::Monitor>>)> pending_listing;
     std::set<std::string> failing_labels;
+    bool confirm_closes_later = false;
+    std::vector<std::string> unconfirmed_closes;
 
     std::vector<Created> created;
     std::vector<std::string> closed;

@@ -116,6 +116,7 @@ TEST_F(SchedulerSessions, DisplayTargetChoosesTheMonitors) {
 }
 
 TEST_F(SchedulerSessions, WindowGoneBeforeTheLockIsABypassAndTheSetReturnsNextTick) {
+    window_service.confirm_closes_later = true;
     settings->update({{"displayTarget", "all"}});
     window_service.monitors = three_monitors();
     start_with_first_break_due(json::array({make_break("water", 45)}));
@@ -140,6 +141,11 @@ TEST_F(SchedulerSessions, WindowGoneBeforeTheLockIsABypassAndTheSetReturnsNextTi
     EXPECT_EQ(audio.plays, 1);
     EXPECT_EQ(scheduler->status().active_break()["id"], "water");
     EXPECT_EQ(scheduler->state().active_break_session, session);
+
+    // The closes of the first set's other windows, confirmed only now, leave the new set alone.
+    window_service.confirm_closes();
+    EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 1);
 }
 
 TEST_F(SchedulerSessions, WindowGoneAfterTheLockEndsTheBreakOnce) {
@@ -299,6 +305,7 @@ TEST_F(SchedulerSessions, TickWaitsWhileTheMonitorsAreListed) {
 }
 
 TEST_F(SchedulerSessions, ChangedDisplaysDuringABreakArePlacedAgainWithTheSameTimes) {
+    window_service.confirm_closes_later = true;
     settings->update({{"displayTarget", "all"}});
     auto monitors = three_monitors();
     window_service.monitors = std::vector<windows::Monitor>{monitors[0], monitors[1]};
@@ -322,6 +329,12 @@ TEST_F(SchedulerSessions, ChangedDisplaysDuringABreakArePlacedAgainWithTheSameTi
     EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
     EXPECT_EQ(scheduler->state().active_break_session, session);
     EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+
+    // The old windows' closes are confirmed after the new set exists: they end nothing.
+    window_service.confirm_closes();
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
+    EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+    EXPECT_EQ(window_service.open_labels().size(), 3u);
 
     // The new set is the one that counts.
     run_for(30 * second);
