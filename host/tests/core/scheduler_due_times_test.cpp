@@ -158,8 +158,12 @@ TEST_F(SchedulerDueTimes, ChangingTheZoneMovesDueTimesIntoTheNewZonesHoursAtOnce
     start();
     EXPECT_EQ(next_at(), instant_in("UTC", 2025, 1, 15, 17, 45));
 
+    const auto water = model::read_break(breaks->breaks()[0]);
+    EXPECT_TRUE(scheduler->is_within_working_hours(instant_in("UTC", 2025, 1, 15, 17, 45), water));
+
     // 17:45 UTC is 02:45 in Tokyo; the first 45-minute step inside 09:00–18:00 there is 09:30.
     settings->update({{"workingHours", office_hours("Asia/Tokyo")}});
+    EXPECT_FALSE(scheduler->is_within_working_hours(instant_in("UTC", 2025, 1, 15, 17, 45), water));
     EXPECT_EQ(next_at(), instant_in("Asia/Tokyo", 2025, 1, 16, 9, 30));
 }
 
