@@ -179,6 +179,10 @@ void WindowManager::handle(protocol::to_core::Message message) {
                 // The first report of a fresh window server is a change only when it differs
                 // from what an earlier server reported.
                 const bool changed = !m_monitors.empty() && m.monitors != m_monitors;
+                std::string names;
+                for (const auto& monitor : m.monitors)
+                    names += " " + monitor.name + "@" + std::to_string(monitor.x) + "," + std::to_string(monitor.y);
+                log::debug("window server reports " + std::to_string(m.monitors.size()) + " monitor(s):" + names);
                 m_monitors = std::move(m.monitors);
                 m_monitors_reported = true;
                 answer_monitor_requests(m_monitors);

@@ -1,17 +1,30 @@
 #include "ui/server/displays.hpp"
 
+#include <gdk/gdkx.h>
+#include <X11/extensions/Xrandr.h>
+
 namespace calmora::ui {
 
 Displays::Displays(GdkDisplay* display, ChangeHandler changed) : m_display(display), m_changed(std::move(changed)) {
     g_signal_connect(m_display, "monitor-added", G_CALLBACK(on_monitor_added), this);
     g_signal_connect(m_display, "monitor-removed", G_CALLBACK(on_monitor_removed), this);
     for (int i = 0; i < gdk_display_get_n_monitors(m_display); ++i) watch(gdk_display_get_monitor(m_display, i));
+    if (GDK_IS_X11_DISPLAY(m_display)) {
+        int error_base = 0;
+        if (XRRQueryExtension(gdk_x11_display_get_xdisplay(m_display), &m_randr_event_base, &error_base)) {
+            // GDK already selects RandR's notifications on the root window; this only listens.
+            gdk_window_add_filter(nullptr, &Displays::on_x_event, this);
+        } else {
+            m_randr_event_base = -1;
+        }
+    }
     report();
 }
 
 Displays::~Displays() {
     if (m_report_source) g_source_remove(m_report_source);
     g_signal_handlers_disconnect_by_data(m_display, this);
+    if (m_randr_event_base >= 0) gdk_window_remove_filter(nullptr, &Displays::on_x_event, this);
     for (int i = 0; i < gdk_display_get_n_monitors(m_display); ++i)
         g_signal_handlers_disconnect_by_data(gdk_display_get_monitor(m_display, i), this);
 }
@@ -24,7 +37,41 @@ std::string Displays::name_of(GdkMonitor* monitor, int index) {
     return "Monitor " + std::to_string(index + 1);
 }
 
+// GDK 3 drops RandR monitors whose output it cannot fully read (the dummy video driver's extra
+// outputs, for one), so on X11 the monitors come from RandR itself, as the window manager sees
+// them. Elsewhere, and when RandR answers nothing, GDK's list stands.
 std::vector<protocol::Monitor> Displays::list() const {
+    if (m_randr_event_base < 0) return list_from_gdk();
+    Display* xdisplay = gdk_x11_display_get_xdisplay(m_display);
+    int count = 0;
+    XRRMonitorInfo* infos = XRRGetMonitors(xdisplay, DefaultRootWindow(xdisplay), True, &count);
+    if (!infos || count <= 0) {
+        if (infos) XRRFreeMonitors(infos);
+        return list_from_gdk();
+    }
+    const int scale = gdk_monitor_get_scale_factor(gdk_display_get_monitor(m_display, 0));
+    std::vector<protocol::Monitor> monitors;
+    for (int i = 0; i < count; ++i) {
+        char* atom_name = XGetAtomName(xdisplay, infos[i].name);
+        std::string name = atom_name ? atom_name : "Monitor " + std::to_string(i + 1);
+        if (atom_name) XFree(atom_name);
+        // Logical pixels, as GDK reports them.
+        monitors.push_back({name, infos[i].x / scale, infos[i].y / scale, infos[i].width / scale,
+                            infos[i].height / scale, static_cast<double>(scale), infos[i].primary != 0});
+    }
+    XRRFreeMonitors(infos);
+    return monitors;
+}
+
+GdkFilterReturn Displays::on_x_event(GdkXEvent* event, GdkEvent*, gpointer self) {
+    auto* displays = static_cast<Displays*>(self);
+    const int type = static_cast<XEvent*>(event)->type;
+    if (type == displays->m_randr_event_base + RRScreenChangeNotify || type == displays->m_randr_event_base + RRNotify)
+        displays->schedule_report();
+    return GDK_FILTER_CONTINUE;
+}
+
+std::vector<protocol::Monitor> Displays::list_from_gdk() const {
     std::vector<protocol::Monitor> monitors;
     for (int i = 0; i < gdk_display_get_n_monitors(m_display); ++i) {
         GdkMonitor* monitor = gdk_display_get_monitor(m_display, i);
@@ -37,12 +84,10 @@ std::vector<protocol::Monitor> Displays::list() const {
     return monitors;
 }
 
-GdkMonitor* Displays::find(const std::string& name) const {
-    for (int i = 0; i < gdk_display_get_n_monitors(m_display); ++i) {
-        GdkMonitor* monitor = gdk_display_get_monitor(m_display, i);
-        if (name_of(monitor, i) == name) return monitor;
-    }
-    return nullptr;
+std::optional<protocol::Monitor> Displays::find(const std::string& name) const {
+    for (auto& monitor : list())
+        if (monitor.name == name) return monitor;
+    return std::nullopt;
 }
 
 void Displays::on_monitor_added(GdkDisplay*, GdkMonitor* monitor, gpointer self) {

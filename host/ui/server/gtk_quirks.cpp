@@ -2,11 +2,9 @@
 
 namespace calmora::ui::quirks {
 
-void place_for_fullscreen(GtkWindow* window, GdkMonitor* monitor) {
-    GdkRectangle geometry;
-    gdk_monitor_get_geometry(monitor, &geometry);
-    gtk_window_move(window, geometry.x, geometry.y);
-    gtk_window_set_default_size(window, geometry.width, geometry.height);
+void place_for_fullscreen(GtkWindow* window, const protocol::Monitor& monitor) {
+    gtk_window_move(window, monitor.x, monitor.y);
+    gtk_window_set_default_size(window, monitor.width, monitor.height);
 }
 
 void make_transparent(GtkWindow* window, WebKitWebView* view) {

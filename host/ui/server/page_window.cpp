@@ -98,7 +98,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
     gtk_widget_show(GTK_WIDGET(m_view));
 
     if (options.fullscreen && setup.monitor) {
-        quirks::place_for_fullscreen(window, setup.monitor);
+        quirks::place_for_fullscreen(window, *setup.monitor);
         if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
     } else if (options.x && options.y) {
         gtk_window_move(window, *options.x, *options.y);

@@ -3,6 +3,7 @@
 // own content manager, so a page's call tells which window made it.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -43,7 +44,7 @@ struct PageWindowSetup {
     // A live view whose web process the new view shares, or null.
     WebKitWebView* related_view;
     // The monitor that a full-screen window covers, or null for the default placement.
-    GdkMonitor* monitor;
+    std::optional<protocol::Monitor> monitor;
 };
 
 class PageWindow {

@@ -126,7 +126,7 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
     }
     m_replacing = false;
 
-    GdkMonitor* monitor = nullptr;
+    std::optional<protocol::Monitor> monitor;
     if (request.options.fullscreen && !request.options.monitor.empty()) {
         monitor = m_displays->find(request.options.monitor);
         if (!monitor) log::debug("monitor " + request.options.monitor + " is not connected; default placement");

@@ -54,7 +54,6 @@ e2e_start_desktop() {
   export DISPLAY=:$(head -n1 "$display_file")
   if ((monitors > 1)); then
     local previous=DUMMY0 output
-    xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 >/dev/null 2>&1 || true
     for ((m = 1; m < monitors; m++)); do
       output=DUMMY$m
       xrandr --addmode "$output" 1920x1080 >/dev/null 2>&1

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A break on three monitors: one full-screen window per monitor, reopened when killed before its
+# skip lock, ended by Escape after it, and carried over a window-server crash and a core crash.
+source "$(dirname "$0")/lib/session.sh"
+e2e_begin "$@"
+e2e_start_desktop 3
+store=$(e2e_store_file)
+mkdir -p "$(dirname "$store")"
+prepare() { python3 "$(dirname "$0")/lib/prepare_store.py" "$store" "$@"; }
+session() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))["calmora_schedule_state_v1"]["activeBreakSession"]))' "$store"; }
+break_windows() { e2e_visible_count '^Break Time$'; }
+wait_break_windows() {
+  local want=$1 timeout=$2
+  for _ in $(seq $((timeout * 10))); do
+    [[ $(break_windows) -eq $want ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+covers_each_monitor() {
+  local expected="0,0 1920,0 3840,0" seen=() id x y w h
+  for id in $(xdotool search --onlyvisible --name '^Break Time$'); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    x=$X y=$Y w=$WIDTH h=$HEIGHT
+    [[ $w -eq 1920 && $h -eq 1080 ]] || { echo "window $id is ${w}x${h} at $x,$y" >&2; return 1; }
+    seen+=("$x,$y")
+  done
+  [[ "$(printf '%s\n' "${seen[@]}" | sort -n | tr '\n' ' ' | sed 's/ $//')" == "$expected" ]] ||
+    { echo "windows at ${seen[*]}" >&2; return 1; }
+}
+
+prepare 4
+e2e_start_calmora
+check "three break windows appear" wait_break_windows 3 30
+sleep 1
+check "each break window covers its own monitor" covers_each_monitor
+[[ -n ${E2E_SCREENSHOT:-} ]] && sleep 3 && import -window root -crop 1920x1080+1920+0 "$E2E_SCREENSHOT"
+first_session=$(session)
+check "the session is stored" test "$first_session" != null
+
+# Killed before the lock: all three come back with the same times.
+xdotool windowkill "$(xdotool search --onlyvisible --name '^Break Time$' | head -n1)"
+sleep 0.5
+check "all three break windows come back after one is killed" wait_break_windows 3 10
+check "the reopened break keeps its start and end" test "$(session)" = "$first_session"
+check "the bypass is logged" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
+
+# After the lock, Escape in one window ends the break everywhere.
+started_at=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["skipAllowedAt"])' "$first_session")
+while (( $(date +%s%3N) < started_at + 500 )); do sleep 0.2; done
+window=$(xdotool search --onlyvisible --name '^Break Time$' | head -n1)
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+sleep 0.3
+xdotool key --window "$window" Escape
+xdotool key Escape
+check "Escape after the lock closes all break windows" wait_break_windows 0 10
+sleep 0.5
+check "the session is cleared in the store" test "$(session)" = null
+
+# A crash of the window server mid-break: the windows come back.
+kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
+prepare 3
+e2e_start_calmora
+wait_break_windows 3 30
+second_session=$(session)
+kill -9 "$(e2e_ui_pid)"
+check "the break windows come back after calmora-ui was killed" wait_break_windows 3 15
+
+# A crash of the core mid-break: the next start reopens the break with its stored times.
+kill -9 "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 5
+pkill -9 -x calmora-ui
+wait_break_windows 0 5
+e2e_start_calmora
+check "a restart reopens the interrupted break" wait_break_windows 3 30
+check "the restart keeps the stored times" test "$(session)" = "$second_session"
+check "the interruption is logged" grep -q 'Interrupted active break detected on startup!' "$E2E_TMP/calmora.log"
+
+kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
+check "calmora ends with 0 during a break" test "$E2E_EXIT_CODE" = 0
+e2e_finish
