@@ -125,7 +125,13 @@ void CoreLink::flush() {
             }
             return;
         }
-        log::warning(std::string("cannot write to the core: ") + error->message);
+        // A core that has ended (or told us to quit) closes its end first; that is the normal
+        // way out, not a failure worth a warning.
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE) ||
+            g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED))
+            log::debug(std::string("the core has closed the connection: ") + error->message);
+        else
+            log::warning(std::string("cannot write to the core: ") + error->message);
         g_error_free(error);
         close_link();
         return;

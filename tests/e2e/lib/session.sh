@@ -111,6 +111,8 @@ SCRIPT
   cat > "$E2E_TMP/dunstrc" <<CONF
 [global]
     font = Monospace 8
+    # Each notification counts, even one equal to the last.
+    stack_duplicates = false
 [record]
     summary = "*"
     script = $E2E_TMP/record-notification
