@@ -37,6 +37,7 @@ test: unit-test page-test e2e-test
 
 bench: build
 	bench/memory.sh
+	bench/break_latency.sh
 
 clean:
 	rm -rf $(BUILD_DIR) dist

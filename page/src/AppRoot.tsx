@@ -66,7 +66,7 @@ export function AppRoot({ search = window.location.search }: AppRootProps) {
   if (role === null) return null;
   if (role === 'break') return <BreakRole stores={stores} search={search} />;
   if (role === 'tray') return <TrayView schedulerStatus={stores.schedulerStatus} />;
-  return <MainView settingsStore={stores.settings} />;
+  return <MainView settingsStore={stores.settings} schedulerStatus={stores.schedulerStatus} />;
 }
 
 function BreakRole({ stores, search }: { stores: Stores; search: string }) {
