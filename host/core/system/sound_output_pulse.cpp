@@ -35,20 +35,20 @@ constexpr std::size_t chunk_frames = 960;                // 20 ms at 48 kHz
 constexpr std::uint64_t target_buffer_microseconds = 100'000;
 
 Status play_stream(const std::vector<float>& samples, const std::atomic<bool>& closing) {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = PulseSoundOutput::rate;
-    spec.channels = 1;
+    pa_sample_spec sample_format{};
+    sample_format.format = PA_SAMPLE_FLOAT32LE;
+    sample_format.rate = PulseSoundOutput::rate;
+    sample_format.channels = 1;
 
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(target_buffer_microseconds, &spec));
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(target_buffer_microseconds, &sample_format));
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
 
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Calmora", PA_STREAM_PLAYBACK, nullptr, "break sound", &spec,
+    pa_simple* stream = pa_simple_new(nullptr, "Calmora", PA_STREAM_PLAYBACK, nullptr, "break sound", &sample_format,
                                       nullptr, &attributes, &error);
     if (!stream) return Error{pa_strerror(error)};
 
