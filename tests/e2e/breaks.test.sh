@@ -18,13 +18,13 @@ wait_break_windows() {
   return 1
 }
 
-covers_each_monitor() {
-  local expected="0,0 1920,0 3840,0" seen=() id x y w h
+# Every visible break window is 1920x1080, and their top-left corners are exactly $1.
+covers_monitors() {
+  local expected=$1 seen=() id
   for id in $(xdotool search --onlyvisible --name '^Break Time$'); do
     eval "$(xdotool getwindowgeometry --shell "$id")"
-    x=$X y=$Y w=$WIDTH h=$HEIGHT
-    [[ $w -eq 1920 && $h -eq 1080 ]] || { echo "window $id is ${w}x${h} at $x,$y" >&2; return 1; }
-    seen+=("$x,$y")
+    [[ $WIDTH -eq 1920 && $HEIGHT -eq 1080 ]] || { echo "window $id is ${WIDTH}x${HEIGHT} at $X,$Y" >&2; return 1; }
+    seen+=("$X,$Y")
   done
   [[ "$(printf '%s\n' "${seen[@]}" | sort -n | tr '\n' ' ' | sed 's/ $//')" == "$expected" ]] ||
     { echo "windows at ${seen[*]}" >&2; return 1; }
@@ -34,7 +34,7 @@ prepare 4
 e2e_start_calmora
 check "three break windows appear" wait_break_windows 3 30
 sleep 1
-check "each break window covers its own monitor" covers_each_monitor
+check "each break window covers its own monitor" covers_monitors "0,0 1920,0 3840,0"
 [[ -n ${E2E_SCREENSHOT:-} ]] && sleep 3 && import -window root -crop 1920x1080+1920+0 "$E2E_SCREENSHOT"
 first_session=$(session)
 check "the session is stored" test "$first_session" != null
@@ -60,12 +60,23 @@ check "the session is cleared in the store" test "$(session)" = null
 
 # A crash of the window server mid-break: the windows come back.
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
-prepare 3
+prepare 3 '{}' '{"durationSeconds": 90, "skipAfterSeconds": 80}'
 e2e_start_calmora
 wait_break_windows 3 30
 second_session=$(session)
 kill -9 "$(e2e_ui_pid)"
 check "the break windows come back after calmora-ui was killed" wait_break_windows 3 15
+
+# Monitors unplugged and plugged during a break: every connected monitor stays covered.
+xrandr --output DUMMY2 --off
+check "after unplugging a monitor two break windows remain" wait_break_windows 2 15
+sleep 1
+check "and they cover the two remaining monitors" covers_monitors "0,0 1920,0"
+xrandr --output DUMMY2 --mode 1920x1080 --right-of DUMMY1
+check "after plugging it back three break windows cover the three monitors" wait_break_windows 3 15
+sleep 1
+check "each on its own monitor again" covers_monitors "0,0 1920,0 3840,0"
+check "re-placing the windows keeps the break's times" test "$(session)" = "$second_session"
 
 # A crash of the core mid-break: the next start reopens the break with its stored times.
 kill -9 "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 5

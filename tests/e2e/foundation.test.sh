@@ -55,4 +55,14 @@ wmctrl -i -c "$main_window"
 e2e_wait_exit "$CALMORA_PID" 10
 check "closing the main window with the tray icon off ends calmora with 0" test "$E2E_EXIT_CODE" = 0
 
+# Started minimized: no window at all (not even a window server) until a second start asks.
+printf '{\n  "calmora_global_settings_v1": {\n    "startMinimized": true\n  }\n}' > "$(e2e_store_file)"
+e2e_start_calmora
+sleep 4
+check "started minimized, calmora shows no window" test "$(e2e_visible_count '^Calmora$')" -eq 0
+check "and starts no window server" test "$(e2e_ui_count)" -eq 0
+timeout 10 "$E2E_BUILD/calmora" >>"$E2E_TMP/second.log" 2>&1
+check "a second start shows the hidden main window" e2e_window_shown '^Calmora$' 30
+kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
+
 e2e_finish
