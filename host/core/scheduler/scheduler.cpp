@@ -15,6 +15,10 @@ using nlohmann::json;
 
 namespace {
 
+// Starting the window server takes about half a second; starting it this long before a break
+// lets the break windows appear at once.
+constexpr double window_warm_up_seconds = 3.0;
+
 constexpr std::chrono::milliseconds tick_period{1000};
 constexpr int max_interval_steps = 10000;
 constexpr Instant pause_shift = 1000;
@@ -305,6 +309,7 @@ void Scheduler::tick() {
     if (std::ceil(remaining) == notice_seconds) post_notice(definition);
 
     if (remaining > 0) {
+        if (remaining <= window_warm_up_seconds) m_windows.prepare_for_windows();
         m_status.set_remaining_seconds(remaining);
         return;
     }

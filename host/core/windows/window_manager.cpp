@@ -115,6 +115,11 @@ void WindowManager::close(const std::string& label) {
     update_idle_timer();
 }
 
+void WindowManager::prepare_for_windows() {
+    if (m_connection.running()) return;
+    if (ensure_server()) update_idle_timer();
+}
+
 void WindowManager::list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) {
     if (m_connection.running() && m_monitors_reported) {
         done(m_monitors);

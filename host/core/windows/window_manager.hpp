@@ -38,6 +38,8 @@ public:
     void focus(const std::string& label) override;
     void move(const std::string& label, int x, int y) override;
     void close(const std::string& label) override;
+    // Starts the window server ahead of a window (it ends again after the idle time if none comes).
+    void prepare_for_windows() override;
     void list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) override;
     std::vector<Monitor> known_monitors() const override { return m_monitors; }
     void emit_to_all(const std::string& event, const nlohmann::json& payload) override;

@@ -42,6 +42,9 @@ public:
     // Closes and destroys the window; a destroyed event follows. Unknown labels are ignored.
     virtual void close(const std::string& label) = 0;
 
+    // A hint that windows will be needed in a moment: the service may get ready for them.
+    virtual void prepare_for_windows() {}
+
     // Calls `done` with the monitors, in the window server's order, or with nothing when they
     // cannot be listed. It may start the window server and answer once the server has reported.
     virtual void list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) = 0;
