@@ -13,6 +13,7 @@
 #include <glib.h>
 
 #include "core/app/single_instance.hpp"
+#include "test_support.hpp"
 
 using calmora::app::Handover;
 using calmora::app::SingleInstance;
@@ -21,12 +22,6 @@ namespace {
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/calmora-instance-XXXXXX";
-        directory = mkdtemp(pattern);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     // Runs `acquire` of `second` on another thread while this thread serves the main loop, as
     // the running instance does.
     SingleInstance::Outcome acquire_elsewhere(SingleInstance& second, const Handover& own) {
@@ -41,7 +36,8 @@ protected:
         return outcome;
     }
 
-    std::filesystem::path directory;
+    calmora::testing::TemporaryDirectory m_directory{"calmora-instance"};
+    const std::filesystem::path directory = m_directory.path();
 };
 
 }  // namespace

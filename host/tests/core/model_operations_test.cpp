@@ -2,40 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/model_operations.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 using calmora::Result;
-using calmora::Timer;
-using calmora::TimerFactory;
 using calmora::model::BreakStore;
 using calmora::model::KeyValueStore;
 using calmora::model::SettingsStore;
 using calmora::model::StoreService;
+using calmora::testing::InertTimers;
+using calmora::testing::read_file;
+using calmora::testing::TemporaryDirectory;
 using calmora::windows::BridgeRouter;
 using calmora::windows::CallContext;
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-class IdleTimers final : public TimerFactory {
-    class IdleTimer final : public Timer {
-    public:
-        void start_repeating(std::chrono::milliseconds, std::function<void()>) override {}
-        void start_once(std::chrono::milliseconds, std::function<void()>) override {}
-        void stop() override {}
-        bool running() const override { return false; }
-    };
-
-public:
-    std::unique_ptr<Timer> make_timer() override { return std::make_unique<IdleTimer>(); }
-};
 
 class RecordingWindows final : public calmora::windows::WindowService {
 public:
@@ -62,9 +49,6 @@ public:
 class ModelOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/calmora-model-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         m_service = std::make_unique<StoreService>(m_root, m_timers);
         m_values = std::make_unique<KeyValueStore>(*m_service);
         m_settings = std::make_unique<SettingsStore>(*m_values, "UTC");
@@ -73,7 +57,6 @@ protected:
         m_breaks->load();
         calmora::model::register_model_operations(m_router, *m_service, *m_settings, *m_breaks, m_windows);
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     Result<json> call(const std::string& op, const json& args, const std::string& label = "tray") {
         std::optional<Result<json>> answer;
@@ -83,15 +66,12 @@ protected:
         return answer ? std::move(*answer) : Result<json>(calmora::Error{"no answer"});
     }
 
-    json file() const {
-        std::ifstream stream(m_root / "calmora_store.json");
-        std::stringstream text;
-        text << stream.rdbuf();
-        return json::parse(text.str());
-    }
+    json file() const { return json::parse(read_file(m_root / "calmora_store.json")); }
 
-    fs::path m_root;
-    IdleTimers m_timers;
+    TemporaryDirectory m_directory{"calmora-model"};
+    const fs::path m_root = m_directory.path();
+    // Delayed saves never fire here: everything the tests read from the file is saved at once.
+    InertTimers m_timers;
     RecordingWindows m_windows;
     BridgeRouter m_router;
     std::unique_ptr<StoreService> m_service;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -13,55 +12,35 @@
 #include "core/model/key_value_store.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
+#include "test_support.hpp"
 
 namespace {
 
-using calmora::Timer;
 using calmora::TimerFactory;
 using calmora::model::BreakStore;
 using calmora::model::KeyValueStore;
 using calmora::model::SettingsStore;
 using calmora::model::StoreService;
+using calmora::testing::InertTimers;
+using calmora::testing::read_file;
+using calmora::testing::TemporaryDirectory;
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-// Every write here is followed by an explicit save, so delayed saves never need to fire.
-class IdleTimers final : public TimerFactory {
-    class IdleTimer final : public Timer {
-    public:
-        void start_repeating(std::chrono::milliseconds, std::function<void()>) override { m_running = true; }
-        void start_once(std::chrono::milliseconds, std::function<void()>) override { m_running = true; }
-        void stop() override { m_running = false; }
-        bool running() const override { return m_running; }
-
-    private:
-        bool m_running = false;
-    };
-
-public:
-    std::unique_ptr<Timer> make_timer() override { return std::make_unique<IdleTimer>(); }
-};
 
 class ModelStoresTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/calmora-model-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         calmora::log::set_sink([this](calmora::log::Level, const std::string& text) { m_log.push_back(text); });
     }
     void TearDown() override {
         calmora::log::set_sink({});
-        fs::remove_all(m_root);
     }
 
     // The store file as it is on disk now (null when there is none).
     json file() const {
-        std::ifstream stream(m_root / "calmora_store.json");
-        if (!stream) return nullptr;
-        std::stringstream text;
-        text << stream.rdbuf();
-        return json::parse(text.str());
+        const fs::path path = m_root / "calmora_store.json";
+        if (!fs::exists(path)) return nullptr;
+        return json::parse(read_file(path));
     }
 
     void store_on_disk(const json& members) {
@@ -86,8 +65,10 @@ protected:
     }
     static json presets() { return calmora::model::defaults().at("presets"); }
 
-    fs::path m_root;
-    IdleTimers m_timers;
+    TemporaryDirectory m_directory{"calmora-model"};
+    const fs::path m_root = m_directory.path();
+    // Every write here is followed by an explicit save, so delayed saves never need to fire.
+    InertTimers m_timers;
     std::vector<std::string> m_log;
 };
 

@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/store_service.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -26,10 +24,15 @@ using calmora::model::serialize_store;
 using calmora::model::StoreChange;
 using calmora::model::StoreHandle;
 using calmora::model::StoreService;
+using calmora::testing::EnvironmentOverride;
+using calmora::testing::read_file;
+using calmora::testing::TemporaryDirectory;
+using calmora::testing::write_file;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// Timers that fire only when the test moves the time on.
+// Timers that fire only when the test moves the time on. Unlike the scheduler tests' timers they
+// need no clock, and they fail the test if the store ever starts a repeating timer.
 class FakeTimerFactory final : public TimerFactory {
 public:
     class FakeTimer final : public Timer {
@@ -67,18 +70,6 @@ public:
     std::set<FakeTimer*> m_timers;
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 struct LogLine {
     calmora::log::Level level;
     std::string text;
@@ -87,17 +78,12 @@ struct LogLine {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/calmora-model-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_data = m_root / "data" / "app.calmora";
         calmora::log::set_sink([this](calmora::log::Level level, const std::string& text) {
             m_log.push_back({level, text});
         });
     }
     void TearDown() override {
         calmora::log::set_sink({});
-        fs::remove_all(m_root);
     }
 
     fs::path store_file() const { return m_data / "calmora_store.json"; }
@@ -111,8 +97,9 @@ protected:
         return names;
     }
 
-    fs::path m_root;
-    fs::path m_data;
+    TemporaryDirectory m_directory{"calmora-model"};
+    const fs::path m_root = m_directory.path();
+    const fs::path m_data = m_root / "data" / "app.calmora";
     FakeTimerFactory m_timers;
     std::vector<LogLine> m_log;
 };
@@ -392,24 +379,12 @@ TEST(StoreDataDirectory, FollowsTheEnvironment) {
         {nullptr, nullptr, ""},
         {nullptr, "relative", ""},
     };
-    auto saved = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
-    const auto saved_data_home = saved("XDG_DATA_HOME");
-    const auto saved_home = saved("HOME");
-    auto put = [](const char* name, const char* value) {
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    };
     for (const auto& c : cases) {
-        put("XDG_DATA_HOME", c.data_home);
-        put("HOME", c.home);
+        EnvironmentOverride data_home("XDG_DATA_HOME", c.data_home);
+        EnvironmentOverride home("HOME", c.home);
         EXPECT_EQ(calmora::model::application_data_directory("app.id"), fs::path(c.expected))
             << (c.data_home ? c.data_home : "(unset)") << " " << (c.home ? c.home : "(unset)");
     }
-    put("XDG_DATA_HOME", saved_data_home ? saved_data_home->c_str() : nullptr);
-    put("HOME", saved_home ? saved_home->c_str() : nullptr);
 }
 
 // --- KeyValueStore --------------------------------------------------------------------------------

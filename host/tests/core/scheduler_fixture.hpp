@@ -21,6 +21,7 @@
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
 #include "core/scheduler/scheduler.hpp"
+#include "test_support.hpp"
 
 namespace calmora::scheduler::testing {
 
@@ -276,9 +277,6 @@ protected:
     static constexpr Instant minute = 60 * second;
 
     SchedulerTest() {
-        gchar* directory = g_dir_make_tmp("calmora-scheduler-XXXXXX", nullptr);
-        m_directory = directory;
-        g_free(directory);
         log::set_sink([this](log::Level level, const std::string& text) { logged.push_back({level, text}); });
         // A Wednesday morning, away from every edge.
         clock.set(instant_in("UTC", 2025, 1, 15, 10, 0));
@@ -289,8 +287,6 @@ protected:
     ~SchedulerTest() override {
         scheduler.reset();
         log::set_sink({});
-        std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
     }
 
     // The model as a fresh start of the application finds it in the store file.
@@ -300,7 +296,7 @@ protected:
         settings.reset();
         key_value.reset();
         store_service.reset();
-        store_service.emplace(m_directory, timers);
+        store_service.emplace(m_directory.path(), timers);
         key_value.emplace(*store_service);
         settings.emplace(*key_value, "UTC");
         settings->load();
@@ -341,7 +337,7 @@ protected:
         run_for(second);
     }
 
-    const std::filesystem::path& directory() const { return m_directory; }
+    const std::filesystem::path& directory() const { return m_directory.path(); }
 
     void run_for(Instant milliseconds) { timers.advance(milliseconds); }
     void run_until(Instant instant) { timers.advance(instant - clock.now()); }
@@ -376,7 +372,7 @@ protected:
     std::optional<Scheduler> scheduler;
 
 private:
-    std::filesystem::path m_directory;
+    calmora::testing::TemporaryDirectory m_directory{"calmora-scheduler"};
 };
 
 }  // namespace calmora::scheduler::testing

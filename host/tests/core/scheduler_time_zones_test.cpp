@@ -101,15 +101,17 @@ TEST(SchedulerTimeZones, UnknownZoneFallsBackToTheSystemZoneWithOneWarning) {
     EXPECT_EQ(warnings, std::vector<std::string>{"[Scheduler] Unknown time zone \"Mars/Olympus\", using the system's zone"});
 }
 
+// A break definition with only its days and its hours set.
+model::BreakDefinition definition(std::vector<int> days, std::string start, std::string end) {
+    model::BreakDefinition result;
+    result.active_days = std::move(days);
+    result.start_time = std::move(start);
+    result.end_time = std::move(end);
+    return result;
+}
+
 TEST(SchedulerWorkingHours, WindowsCompareClockTextStartInclusiveEndExclusive) {
     const model::WorkingHours hours{{1, 2, 3, 4, 5}, "09:00", "18:00", "UTC"};
-    auto definition = [](std::vector<int> days, std::string start, std::string end) {
-        model::BreakDefinition result;
-        result.active_days = std::move(days);
-        result.start_time = std::move(start);
-        result.end_time = std::move(end);
-        return result;
-    };
     const auto whole_week = definition({0, 1, 2, 3, 4, 5, 6}, "00:00", "23:59");
     struct Case {
         LocalTime time;
@@ -138,13 +140,6 @@ TEST(SchedulerWorkingHours, WindowsCompareClockTextStartInclusiveEndExclusive) {
 
 TEST(SchedulerWorkingHours, WindowsThatCanNeverMeet) {
     const model::WorkingHours hours{{1, 2, 3, 4, 5}, "09:00", "18:00", "UTC"};
-    auto definition = [](std::vector<int> days, std::string start, std::string end) {
-        model::BreakDefinition result;
-        result.active_days = std::move(days);
-        result.start_time = std::move(start);
-        result.end_time = std::move(end);
-        return result;
-    };
     EXPECT_TRUE(windows_can_meet(hours, definition({5, 6}, "17:59", "23:00")));
     EXPECT_FALSE(windows_can_meet(hours, definition({0, 6}, "00:00", "23:59")));   // weekend only
     EXPECT_FALSE(windows_can_meet(hours, definition({1}, "14:00", "14:00")));      // start not before end

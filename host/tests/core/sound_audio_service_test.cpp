@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <filesystem>
-
-#include <glib.h>
-
 #include "core/base/clock.hpp"
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
@@ -17,6 +13,7 @@
 #include "core/sound/sound_operations.hpp"
 #include "core/sound/synth_audio_service.hpp"
 #include "core/windows/bridge_router.hpp"
+#include "test_support.hpp"
 
 using calmora::Error;
 using calmora::Result;
@@ -137,37 +134,32 @@ TEST(AudioService, SettingsAreReadAtEachCall) {
 }
 
 TEST(AudioService, FollowsTheSettingsStore) {
-    char* directory = g_dir_make_tmp("calmora-sound-XXXXXX", nullptr);
-    ASSERT_NE(directory, nullptr);
-    {
-        calmora::GlibTimerFactory timers;
-        calmora::model::StoreService stores(directory, timers);
-        calmora::model::KeyValueStore values(stores);
-        calmora::model::SettingsStore settings(values, "UTC");
-        settings.load();
-        FakeOutput output;
-        FakeNotifier notifier;
-        SynthAudioService service(settings, output, notifier);
+    const calmora::testing::TemporaryDirectory directory("calmora-sound");
+    calmora::GlibTimerFactory timers;
+    calmora::model::StoreService stores(directory.path(), timers);
+    calmora::model::KeyValueStore values(stores);
+    calmora::model::SettingsStore settings(values, "UTC");
+    settings.load();
+    FakeOutput output;
+    FakeNotifier notifier;
+    SynthAudioService service(settings, output, notifier);
 
-        service.play_sound();  // the defaults: chime at 50
-        settings.update({{"soundType", "digital"}, {"soundVolume", 100}});
-        service.play_sound();
-        settings.update({{"soundType", 3}, {"soundVolume", "loud"}});  // wrong types read as the defaults
-        service.play_sound();
-        settings.update({{"soundEnabled", false}});
-        service.play_sound();
+    service.play_sound();  // the defaults: chime at 50
+    settings.update({{"soundType", "digital"}, {"soundVolume", 100}});
+    service.play_sound();
+    settings.update({{"soundType", 3}, {"soundVolume", "loud"}});  // wrong types read as the defaults
+    service.play_sound();
+    settings.update({{"soundEnabled", false}});
+    service.play_sound();
 
-        ASSERT_EQ(output.played.size(), 3u);
-        EXPECT_EQ(output.played[0].size(), chime_samples);
-        EXPECT_NEAR(peak(output.played[0]), 0.25f, 0.003f);
-        EXPECT_EQ(output.played[1].size(), digital_samples);
-        EXPECT_NEAR(peak(output.played[1]), 0.2f, 1e-6f);
-        EXPECT_EQ(output.played[2].size(), chime_samples);
-        EXPECT_NEAR(peak(output.played[2]), 0.25f, 0.003f);
-        EXPECT_TRUE(notifier.posted.empty());
-    }
-    std::filesystem::remove_all(directory);
-    g_free(directory);
+    ASSERT_EQ(output.played.size(), 3u);
+    EXPECT_EQ(output.played[0].size(), chime_samples);
+    EXPECT_NEAR(peak(output.played[0]), 0.25f, 0.003f);
+    EXPECT_EQ(output.played[1].size(), digital_samples);
+    EXPECT_NEAR(peak(output.played[1]), 0.2f, 1e-6f);
+    EXPECT_EQ(output.played[2].size(), chime_samples);
+    EXPECT_NEAR(peak(output.played[2]), 0.25f, 0.003f);
+    EXPECT_TRUE(notifier.posted.empty());
 }
 
 TEST(AudioService, VolumeScalesThePeak) {

@@ -1,40 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/system/idle_time_linux.hpp"
+#include "test_support.hpp"
 
 using calmora::Error;
 using calmora::Result;
 using calmora::system::FirstAvailableIdleTimeSource;
 using calmora::system::IdleTimeSource;
+using calmora::testing::EnvironmentOverride;
 
 namespace {
-
-// Sets or unsets one environment variable for the life of the object.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvironmentOverride() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 // Answers `answer`, or fails when it is empty, and counts the calls.
 class ScriptedSource final : public IdleTimeSource {

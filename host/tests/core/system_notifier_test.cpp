@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,46 +9,12 @@
 #include <gio/gio.h>
 
 #include "core/system/notifier_dbus.hpp"
+#include "test_support.hpp"
 
 using calmora::Status;
 using calmora::system::DbusNotifier;
-
-namespace {
-
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvironmentOverride() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-// Runs the default main context until `finished` holds; the deadline only keeps a broken build
-// from hanging the suite.
-template <typename Predicate>
-bool run_until(Predicate finished) {
-    bool expired = false;
-    const guint guard = g_timeout_add_seconds(
-        20, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &expired);
-    while (!finished() && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(guard);
-    return finished();
-}
-
-}  // namespace
+using calmora::testing::EnvironmentOverride;
+using calmora::testing::run_until;
 
 TEST(Notifier, UsesTheIconOnlyWhenItExists) {
     const std::string source_file = std::filesystem::absolute(__FILE__).string();

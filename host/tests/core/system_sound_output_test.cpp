@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -10,42 +9,14 @@
 #include <glib.h>
 
 #include "core/system/sound_output_pulse.hpp"
+#include "test_support.hpp"
 
 using calmora::Status;
 using calmora::system::PulseSoundOutput;
+using calmora::testing::EnvironmentOverride;
+using calmora::testing::run_until;
 
 namespace {
-
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvironmentOverride() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-template <typename Predicate>
-bool run_until(Predicate finished) {
-    bool expired = false;
-    const guint guard = g_timeout_add_seconds(
-        20, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &expired);
-    while (!finished() && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(guard);
-    return finished();
-}
 
 // A server address where nothing listens; naming it also keeps the client from spawning a server.
 constexpr const char* absent_server = "unix:/nonexistent/calmora-test-pulse";

@@ -1,6 +1,7 @@
 // Stands in for the core when the page runs in a plain browser (`npm run dev`): the same
 // operations and events, answered from the defaults the core compiles in and kept in
 // localStorage under the keys the core's store uses. Nothing is scheduled here.
+import { emptySchedulerStatus } from '../stores/emptySchedulerStatus';
 import { defaultSettings, presetBreaks } from './defaults';
 import { dispatchBridgeEvent } from './events';
 import type {
@@ -50,15 +51,8 @@ function windowLabel(): string {
 type Handlers = { [Op in OperationName]: (args: ArgsOf<Op>) => ResultOf<Op> };
 
 export function createFakeBridge(): Bridge {
-  const status: SchedulerStatus = {
-    nextBreak: null,
-    nextBreakAt: null,
-    remainingSeconds: null,
-    activeBreak: null,
-    isPaused: false,
-    isIdle: false,
-    pauseExpiration: null,
-  };
+  // A copy, since pausing and resuming change it in place.
+  const status: SchedulerStatus = { ...emptySchedulerStatus };
 
   function loadSettings(): GlobalSettings {
     const stored = readJson(settingsKey);

@@ -1,18 +1,16 @@
 // The page's mirror of the core's break list: loads it through the bridge, forwards every change
 // to the core and follows the core's "breaks-changed" event.
 import { call, onEvent, type ArgsOf, type BreakDefinition, type OperationName } from '../bridge';
-import { createObservable, type Listener } from './observable';
+import { createObservable, type Subscribable } from './observable';
 
 export interface BreakState {
   breaks: BreakDefinition[];
   isLoading: boolean;
 }
 
-export interface BreakStore {
+export interface BreakStore extends Subscribable<BreakState> {
   readonly breaks: BreakDefinition[];
   readonly isLoading: boolean;
-  getState(): BreakState;
-  subscribe(listener: Listener<BreakState>): () => void;
   loadBreaks(): Promise<void>;
   addBreak(definition: BreakDefinition): Promise<void>;
   updateBreak(id: string, partial: Partial<BreakDefinition>): Promise<void>;
@@ -25,9 +23,8 @@ type BreakOperation = 'breaks.add' | 'breaks.update' | 'breaks.delete' | 'breaks
 
 export function createBreakStore(): BreakStore {
   const state = createObservable<BreakState>({ breaks: [], isLoading: true });
-  const change = (partial: Partial<BreakState>) => state.set({ ...state.get(), ...partial });
 
-  const stopListening = onEvent('breaks-changed', ({ breaks }) => change({ breaks }));
+  const stopListening = onEvent('breaks-changed', ({ breaks }) => state.merge({ breaks }));
 
   // Every change shows at once and is then replaced by the list the core answers with.
   async function apply<Op extends BreakOperation & OperationName>(
@@ -35,10 +32,10 @@ export function createBreakStore(): BreakStore {
     args: ArgsOf<Op>,
     local: (breaks: BreakDefinition[]) => BreakDefinition[],
   ): Promise<void> {
-    change({ breaks: local(state.get().breaks) });
+    state.merge({ breaks: local(state.get().breaks) });
     try {
       const breaks = (await call(op, args)) as BreakDefinition[];
-      change({ breaks });
+      state.merge({ breaks });
     } catch (error) {
       console.error(`Failed to change breaks (${op}):`, error);
     }
@@ -55,12 +52,12 @@ export function createBreakStore(): BreakStore {
     subscribe: state.subscribe,
 
     async loadBreaks() {
-      change({ isLoading: true });
+      state.merge({ isLoading: true });
       try {
-        change({ breaks: await call('breaks.list'), isLoading: false });
+        state.merge({ breaks: await call('breaks.list'), isLoading: false });
       } catch (error) {
         console.error('Failed to load breaks:', error);
-        change({ isLoading: false });
+        state.merge({ isLoading: false });
       }
     },
 

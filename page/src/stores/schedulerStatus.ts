@@ -1,24 +1,15 @@
 // The core's scheduler status, mirrored for the views that show the next break or the pause.
 import { call, onEvent, type SchedulerStatus } from '../bridge';
-import { createObservable, type Listener } from './observable';
+import { emptySchedulerStatus } from './emptySchedulerStatus';
+import { createObservable, type Subscribable } from './observable';
 
-export interface SchedulerStatusMirror {
+export { emptySchedulerStatus };
+
+export interface SchedulerStatusMirror extends Subscribable<SchedulerStatus> {
   readonly status: SchedulerStatus;
-  getState(): SchedulerStatus;
-  subscribe(listener: Listener<SchedulerStatus>): () => void;
   load(): Promise<void>;
   dispose(): void;
 }
-
-export const emptySchedulerStatus: SchedulerStatus = {
-  nextBreak: null,
-  nextBreakAt: null,
-  remainingSeconds: null,
-  activeBreak: null,
-  isPaused: false,
-  isIdle: false,
-  pauseExpiration: null,
-};
 
 export function createSchedulerStatus(): SchedulerStatusMirror {
   const state = createObservable<SchedulerStatus>(emptySchedulerStatus);

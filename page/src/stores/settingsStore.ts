@@ -3,7 +3,7 @@
 // the core holds. Theme and current view are this window's own state and are never persisted.
 import { call, onEvent, type GlobalSettings } from '../bridge';
 import { defaultSettings } from '../bridge/defaults';
-import { createObservable, type Listener } from './observable';
+import { createObservable, type Subscribable } from './observable';
 
 export type Theme = 'system' | 'light' | 'dark';
 export type MainView = 'dashboard' | 'settings';
@@ -14,12 +14,10 @@ export interface SettingsState {
   currentView: MainView;
 }
 
-export interface SettingsStore {
+export interface SettingsStore extends Subscribable<SettingsState> {
   readonly settings: GlobalSettings;
   readonly theme: Theme;
   readonly currentView: MainView;
-  getState(): SettingsState;
-  subscribe(listener: Listener<SettingsState>): () => void;
   loadSettings(): Promise<void>;
   updateSettings(partial: Partial<GlobalSettings>): Promise<void>;
   setTheme(theme: Theme): void;
@@ -39,9 +37,8 @@ export function createSettingsStore(): SettingsStore {
     theme: 'system',
     currentView: 'dashboard',
   });
-  const change = (partial: Partial<SettingsState>) => state.set({ ...state.get(), ...partial });
 
-  const stopListening = onEvent('settings-changed', ({ settings }) => change({ settings }));
+  const stopListening = onEvent('settings-changed', ({ settings }) => state.merge({ settings }));
 
   return {
     get settings() {
@@ -58,7 +55,7 @@ export function createSettingsStore(): SettingsStore {
 
     async loadSettings() {
       try {
-        change({ settings: await call('settings.get') });
+        state.merge({ settings: await call('settings.get') });
       } catch (error) {
         // The defaults stay: a window always gets a usable record.
         console.error('Failed to load settings:', error);
@@ -67,23 +64,23 @@ export function createSettingsStore(): SettingsStore {
 
     async updateSettings(partial) {
       // Shown at once; the core's answer (and its event) then carries the record it stored.
-      change({ settings: { ...state.get().settings, ...partial } });
+      state.merge({ settings: { ...state.get().settings, ...partial } });
       try {
-        change({ settings: await call('settings.update', { partial }) });
+        state.merge({ settings: await call('settings.update', { partial }) });
       } catch (error) {
         console.error('Failed to update settings:', error);
       }
     },
 
     setTheme(theme) {
-      change({ theme });
+      state.merge({ theme });
       const root = document.documentElement;
       root.classList.remove('light', 'dark');
       root.classList.add(resolveTheme(theme));
     },
 
     setCurrentView(view) {
-      change({ currentView: view });
+      state.merge({ currentView: view });
     },
 
     dispose: stopListening,

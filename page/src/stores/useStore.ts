@@ -1,10 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import type { Listener } from './observable';
-
-interface Subscribable<State> {
-  getState(): State;
-  subscribe(listener: Listener<State>): () => void;
-}
+import type { Subscribable } from './observable';
 
 // Renders a view again whenever the store changes; `select` picks the part the view uses.
 export function useStore<State, Selected = State>(
