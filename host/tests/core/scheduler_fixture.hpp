@@ -135,6 +135,7 @@ public:
         std::string label;
         windows::WindowOptions options;
     };
+    int preparations = 0;
 
     void create_window(const std::string& label, const windows::WindowOptions& options) override {
         created.push_back({label, options});
@@ -152,6 +153,7 @@ public:
     void hide(const std::string&) override {}
     void focus(const std::string&) override {}
     void move(const std::string&, int, int) override {}
+    void prepare_for_windows() override { ++preparations; }
     // Like the window server, a closed window may be confirmed later (`confirm_closes`); until
     // then the label is free for a new window.
     void close(const std::string& label) override {

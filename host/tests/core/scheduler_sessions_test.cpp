@@ -53,6 +53,19 @@ TEST_F(SchedulerSessions, TriggerRecordsTheSessionPlaysOnceAndOpensTheBreakWindo
     EXPECT_EQ(scheduler->status().remaining_seconds(), 0.0);
 }
 
+TEST_F(SchedulerSessions, TheWindowServiceIsPreparedOnlyInTheLastSecondsBeforeABreak) {
+    set_breaks(json::array({make_break("water", 45)}));
+    set_stored_state(json{{"nextTriggerTimes", {{"water", clock.now() + 10 * second}}}, {"activeBreakSession", nullptr}});
+    restart();
+    run_for(6 * second);
+    EXPECT_EQ(window_service.preparations, 0);
+    run_for(second);
+    EXPECT_GE(window_service.preparations, 1);
+    EXPECT_TRUE(window_service.created.empty());
+    run_for(4 * second);
+    EXPECT_EQ(window_service.created.size(), 1u);
+}
+
 TEST_F(SchedulerSessions, SkipLockComesFromTheBreakWhenPresentZeroIncluded) {
     settings->update({{"defaultSkipLockDuration", 90}});
     json without_lock = make_break("water", 45);
