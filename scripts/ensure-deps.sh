@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxrandr-dev
   libgtest-dev googletest
   nodejs npm
   # headless desktop used by the end-to-end tests
   xvfb xauth xdotool wmctrl x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
-  xserver-xorg-video-dummy imagemagick pulseaudio procps
+  xserver-xorg-core xserver-xorg-video-dummy imagemagick pulseaudio procps python3
 )
 
 missing=()
@@ -23,7 +23,20 @@ for package in "${packages[@]}"; do
   [[ $status == "install ok installed" ]] || missing+=("$package")
 done
 
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+check_node() {
+  local major
+  major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+  if ((major < 20)); then
+    echo "The page build needs Node.js 20 or newer (found $(node --version 2>/dev/null || echo none))." >&2
+    echo "Install it from your distribution's backports or nodejs.org, then run make again." >&2
+    exit 1
+  fi
+}
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  check_node
+  exit 0
+fi
 
 install_line="apt-get install -y --no-install-recommends ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
@@ -39,3 +52,4 @@ else
   echo "  apt-get update && $install_line" >&2
   exit 1
 fi
+check_node
