@@ -29,13 +29,16 @@ public:
 
     void emit(Args... args) {
         // Index loop over a snapshot of the size: handlers added while emitting wait for the
-        // next emit, and removed ones are only cleared, so iteration stays valid.
+        // next emit, and removed ones are only cleared; the list is compacted only by the
+        // outermost emit, so a handler that emits again (closing a sibling window, say) cannot
+        // shift the entries under an emit in progress.
+        ++m_emitting;
         const std::size_t count = m_handlers.size();
         for (std::size_t i = 0; i < count; ++i) {
             auto handler = m_handlers[i].second;
             if (handler) handler(args...);
         }
-        std::erase_if(m_handlers, [](const auto& entry) { return !entry.second; });
+        if (--m_emitting == 0) std::erase_if(m_handlers, [](const auto& entry) { return !entry.second; });
     }
 
     bool empty() const {
@@ -46,6 +49,7 @@ public:
 
 private:
     SubscriptionId m_last_id = 0;
+    int m_emitting = 0;
     std::vector<std::pair<SubscriptionId, Handler>> m_handlers;
 };
 

@@ -106,12 +106,14 @@ void WindowManager::close(const std::string& label) {
     if (found == m_windows.end()) return;
     const Window window = found->second;
     m_windows.erase(found);
+    // The window is gone for its owners now, before the label can be used again, so a window
+    // created next under the same label never sees its predecessor's destroyed event. The
+    // server's confirmation only ends the wait in `m_closing`.
     if (window.materialized) {
-        m_closing[window.id] = label;
+        m_closing.insert(window.id);
         m_connection.send(protocol::to_server::CloseWindow{window.id});
-    } else {
-        window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
     }
+    window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
     update_idle_timer();
 }
 
@@ -161,17 +163,14 @@ std::optional<std::string> WindowManager::label_of(protocol::WindowId id) const 
 }
 
 void WindowManager::destroyed(protocol::WindowId id) {
-    std::string label;
-    if (auto closing = m_closing.find(id); closing != m_closing.end()) {
-        label = closing->second;
-        m_closing.erase(closing);
-    } else if (auto current = label_of(id)) {
-        label = *current;
-        m_windows.erase(label);
-    } else {
-        return;  // a life that was already replaced or reported
+    if (m_closing.erase(id) != 0) {
+        update_idle_timer();  // reported when it was closed
+        return;
     }
-    window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
+    auto label = label_of(id);
+    if (!label) return;  // a life that was already replaced or reported
+    m_windows.erase(*label);
+    window_events.emit(WindowEvent{*label, WindowEventKind::destroyed});
     update_idle_timer();
 }
 
@@ -242,7 +241,6 @@ void WindowManager::handle_lost() {
         if (window.visible) gone.push_back(label);
     }
     for (const auto& label : gone) m_windows.erase(label);
-    for (const auto& entry : m_closing) gone.push_back(entry.second);
     m_closing.clear();
     answer_monitor_requests(std::nullopt);
     for (const auto& label : gone) window_events.emit(WindowEvent{label, WindowEventKind::destroyed});

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,8 @@ private:
     std::unique_ptr<Timer> m_idle_timer;
     std::unique_ptr<Timer> m_monitor_timeout;
     std::map<std::string, Window> m_windows;
-    // Windows asked to close whose destroyed report has not come yet.
-    std::map<protocol::WindowId, std::string> m_closing;
+    // Windows asked to close whose end the window server has not confirmed yet.
+    std::set<protocol::WindowId> m_closing;
     protocol::WindowId m_last_id = 0;
     std::vector<Monitor> m_monitors;
     bool m_monitors_reported = false;
