@@ -15,7 +15,7 @@ export default defineConfig({
   build: {
     outDir: '../dist',
     emptyOutDir: true,
-    rolldownOptions: {
+    rollupOptions: {
       output: {
         // The window server's asset table expects every script and style sheet named index-<hash>.
         entryFileNames: 'assets/index-[hash].js',

@@ -12,6 +12,8 @@ packages=(
   # headless desktop used by the end-to-end tests
   xvfb xauth xdotool wmctrl x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
   xserver-xorg-core xserver-xorg-video-dummy imagemagick pulseaudio procps python3
+  # driving the real pages (WebKit's WebDriver) and a real StatusNotifierWatcher for the tray
+  webkit2gtk-driver haskell-status-notifier-item-utils
 )
 
 missing=()
@@ -26,8 +28,8 @@ done
 check_node() {
   local major
   major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
-  if ((major < 20)); then
-    echo "The page build needs Node.js 20 or newer (found $(node --version 2>/dev/null || echo none))." >&2
+  if ((major < 18)); then
+    echo "The page build needs Node.js 18 or newer (found $(node --version 2>/dev/null || echo none))." >&2
     echo "Install it from your distribution's backports or nodejs.org, then run make again." >&2
     exit 1
   fi

@@ -162,19 +162,19 @@ describe('keys', () => {
   it('Escape and Enter do nothing before the lock runs out and close after it; other keys never', () => {
     const { onClose } = openView({ breaks: [withLock(120)], search: breakSearch(water.id, 300) });
     advance(100);
-    fireEvent.keyDown(window, { key: 'Escape' });
-    fireEvent.keyDown(window, { key: 'Enter' });
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    fireEvent.keyDown(document.body, { key: 'Enter' });
     advance(119_800);
-    fireEvent.keyDown(window, { key: 'Enter' });
+    fireEvent.keyDown(document.body, { key: 'Enter' });
     expect(onClose).not.toHaveBeenCalled();
 
     advance(100);
-    fireEvent.keyDown(window, { key: ' ' });
-    fireEvent.keyDown(window, { key: 'q' });
+    fireEvent.keyDown(document.body, { key: ' ' });
+    fireEvent.keyDown(document.body, { key: 'q' });
     expect(onClose).not.toHaveBeenCalled();
-    fireEvent.keyDown(window, { key: 'Escape' });
+    fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
-    fireEvent.keyDown(window, { key: 'Enter' });
+    fireEvent.keyDown(document.body, { key: 'Enter' });
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 });
@@ -211,7 +211,7 @@ describe('what the view shows', () => {
 
   it('lets Escape close at once when the start time is missing', () => {
     const { onClose } = openView({ search: `?window=break&id=${water.id}&endTime=${start + 120_000}` });
-    fireEvent.keyDown(window, { key: 'Escape' });
+    fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
