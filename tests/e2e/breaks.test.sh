@@ -33,15 +33,18 @@ covers_monitors() {
 prepare 4
 e2e_start_calmora
 check "three break windows appear" wait_break_windows 3 30
-sleep 1
-check "each break window covers its own monitor" covers_monitors "0,0 1920,0 3840,0"
+# The window manager places a mapped window a moment later: wait for the placement, not a time.
+check "each break window covers its own monitor" e2e_wait_until 10 covers_monitors "0,0 1920,0 3840,0"
 [[ -n ${E2E_SCREENSHOT:-} ]] && sleep 3 && import -window root -crop 1920x1080+1920+0 "$E2E_SCREENSHOT"
 first_session=$(session)
 check "the session is stored" test "$first_session" != null
 
 # Killed before the lock: all three come back with the same times.
-xdotool windowkill "$(xdotool search --onlyvisible --name '^Break Time$' | head -n1)"
-sleep 0.5
+killed=$(xdotool search --onlyvisible --name '^Break Time$' | head -n1)
+xdotool windowkill "$killed"
+# Counting three windows right after the kill could still see the killed one.
+window_gone() { ! xdotool search --onlyvisible --name '^Break Time$' 2>/dev/null | grep -qx "$1"; }
+e2e_wait_until 10 window_gone "$killed"
 check "all three break windows come back after one is killed" wait_break_windows 3 10
 check "the reopened break keeps its start and end" test "$(session)" = "$first_session"
 check "the bypass is logged" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
@@ -55,8 +58,8 @@ sleep 0.3
 xdotool key --window "$window" Escape
 xdotool key Escape
 check "Escape after the lock closes all break windows" wait_break_windows 0 10
-sleep 0.5
-check "the session is cleared in the store" test "$(session)" = null
+session_cleared() { [[ $(session) == null ]]; }
+check "the session is cleared in the store" e2e_wait_until 5 session_cleared
 
 # A crash of the window server mid-break: the windows come back.
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
@@ -64,23 +67,26 @@ prepare 3 '{}' '{"durationSeconds": 90, "skipAfterSeconds": 80}'
 e2e_start_calmora
 wait_break_windows 3 30
 second_session=$(session)
-kill -9 "$(e2e_ui_pid)"
+ui_pid=$(e2e_ui_pid)
+[[ -n $ui_pid ]] && kill -9 "$ui_pid"
+# The windows go with the server; only then can their return be told from their staying.
+e2e_wait_until 10 e2e_process_gone "$ui_pid"
 check "the break windows come back after calmora-ui was killed" wait_break_windows 3 15
 
 # Monitors unplugged and plugged during a break: every connected monitor stays covered.
 xrandr --output DUMMY2 --off
 check "after unplugging a monitor two break windows remain" wait_break_windows 2 15
-sleep 1
-check "and they cover the two remaining monitors" covers_monitors "0,0 1920,0"
+check "and they cover the two remaining monitors" e2e_wait_until 10 covers_monitors "0,0 1920,0"
 xrandr --output DUMMY2 --mode 1920x1080 --right-of DUMMY1
 check "after plugging it back three break windows cover the three monitors" wait_break_windows 3 15
-sleep 1
-check "each on its own monitor again" covers_monitors "0,0 1920,0 3840,0"
+check "each on its own monitor again" e2e_wait_until 10 covers_monitors "0,0 1920,0 3840,0"
 check "re-placing the windows keeps the break's times" test "$(session)" = "$second_session"
 
 # A crash of the core mid-break: the next start reopens the break with its stored times.
+ui_pid=$(e2e_ui_pid)
 kill -9 "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 5
-pkill -9 -x calmora-ui
+# Only this test's window server: other desktops on the machine may run their own.
+[[ -n $ui_pid ]] && kill -9 "$ui_pid"
 wait_break_windows 0 5
 e2e_start_calmora
 check "a restart reopens the interrupted break" wait_break_windows 3 30

@@ -15,8 +15,7 @@ check "a window named Calmora appears" test -n "$main_window"
 
 # Closing the main window hides it while the tray icon setting is on (the default).
 wmctrl -i -c "$main_window"
-sleep 1
-check "closing the main window hides it" test "$(e2e_visible_count '^Calmora$')" -eq 0
+check "closing the main window hides it" e2e_wait_no_window '^Calmora$' 10
 check "the core keeps running with the main window hidden" kill -0 "$CALMORA_PID"
 
 # A second start hands over: it ends with 0 at once and the hidden window comes back.
@@ -33,8 +32,7 @@ check "the second process made no window server of its own" test "$(e2e_ui_count
 # Killing the window server does not end the core; the main window returns.
 ui_pid=$(e2e_ui_pid)
 check "the window server runs while a window is shown" test -n "$ui_pid"
-[[ -n $ui_pid ]] && kill -9 "$ui_pid"
-sleep 1
+[[ -n $ui_pid ]] && kill -9 "$ui_pid" && e2e_wait_until 10 e2e_process_gone "$ui_pid"
 check "killing calmora-ui does not end the core" kill -0 "$CALMORA_PID"
 check "the main window comes back after the window server died" e2e_window_shown '^Calmora$' 15
 
@@ -42,8 +40,8 @@ check "the main window comes back after the window server died" e2e_window_shown
 kill -TERM "$CALMORA_PID"
 e2e_wait_exit "$CALMORA_PID" 10
 check "SIGTERM ends calmora with 0" test "$E2E_EXIT_CODE" = 0
-sleep 1
-check "the window server ends with the core" test "$(e2e_ui_count)" -eq 0
+no_window_server() { [[ $(e2e_ui_count) -eq 0 ]]; }
+check "the window server ends with the core" e2e_wait_until 10 no_window_server
 
 # With the tray icon off, closing the main window quits with 0.
 mkdir -p "$(dirname "$(e2e_store_file)")"

@@ -60,7 +60,9 @@ postponed() {
   return 1
 }
 check "an idle user's due break is postponed" postponed
-sleep 1.2
+# The store is written a moment after the log line.
+trigger_moved() { [[ $(trigger_time) != "$due" ]]; }
+e2e_wait_until 5 trigger_moved
 moved=$(( $(trigger_time) - due ))
 check "by one minute ($moved ms later than it was due)" test "$moved" -ge 60000 -a "$moved" -le 64000
 check "no break window opens while the user is idle" test "$(e2e_visible_count '^Break Time$')" -eq 0

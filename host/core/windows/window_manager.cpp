@@ -222,6 +222,7 @@ void WindowManager::handle(protocol::to_core::Message message) {
                     reply(Error{"the calling window is unknown"});
                     return;
                 }
+                log::debug("page call " + m.op + " from " + *label);
                 m_router.dispatch(CallContext{*label, m.origin}, m.op, m.args, reply);
             } else {
                 static_assert(std::is_same_v<T, InputActivity>);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/socket.h>
@@ -109,15 +110,20 @@ TEST_F(SingleInstanceTest, AHandOverFromAnotherUserIsRefused) {
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, first.socket_path().c_str());
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+        // The running instance may refuse and close the connection before the message is
+        // written: the send then fails (without SIGPIPE), and the read below sees the refusal.
         const char message[] = "{\"arguments\":[],\"cwd\":\"/\"}\n";
-        if (write(fd, message, sizeof message - 1) < 0) _exit(4);
+        (void)send(fd, message, sizeof message - 1, MSG_NOSIGNAL);
         char answer[8] = {};
         const ssize_t count = read(fd, answer, sizeof answer - 1);
         _exit(count > 0 && std::strncmp(answer, "ok", 2) == 0 ? 0 : 1);
     }
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-    ASSERT_TRUE(WIFEXITED(status));
+    pid_t waited = 0;
+    while ((waited = waitpid(child, &status, WNOHANG)) == 0 || (waited < 0 && errno == EINTR))
+        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    ASSERT_EQ(waited, child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the peer ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the other user's hand-over must get no confirmation";
     EXPECT_EQ(handovers, 0);
 }

@@ -18,8 +18,13 @@ import time
 
 
 def send(sock, message):
+    """Sends one message; False when the window server has already closed its end."""
     body = json.dumps(message).encode()
-    sock.sendall(struct.pack(">I", len(body)) + body)
+    try:
+        sock.sendall(struct.pack(">I", len(body)) + body)
+    except (BrokenPipeError, ConnectionResetError):
+        return False
+    return True
 
 
 def receive(sock, buffer, timeout):
@@ -64,12 +69,11 @@ def main():
     process = subprocess.Popen([args.server, f"--socket-fd={theirs.fileno()}"], pass_fds=[theirs.fileno()])
     theirs.close()
 
-    send(ours, {"type": "create_window", "window_id": 1, "label": "main",
-                "options": window_options(args.url, args.fullscreen)})
+    alive = send(ours, {"type": "create_window", "window_id": 1, "label": "main",
+                        "options": window_options(args.url, args.fullscreen)})
     buffer = b""
     deadline = time.monotonic() + args.seconds
     emitted = False
-    alive = True
     while alive and time.monotonic() < deadline:
         buffer, messages, alive = receive(ours, buffer, 0.2)
         for message in messages:
@@ -79,21 +83,29 @@ def main():
                     reply = {"ok": True, "value": f"Hello, {message['args'].get('name')}!"}
                 else:
                     reply = {"ok": False, "error": f"unknown operation {message['op']}"}
-                send(ours, {"type": "reply_call", "call_id": message["call_id"], **reply})
+                alive = send(ours, {"type": "reply_call", "call_id": message["call_id"], **reply})
                 # The page is loaded once it calls: now it can hear events.
-                if not emitted:
-                    send(ours, {"type": "emit_event", "event": "settings-changed",
-                                "payload": {"text": "\u2028\");alert(1);//", "n": 1}})
+                if alive and not emitted:
+                    alive = send(ours, {"type": "emit_event", "event": "settings-changed",
+                                        "payload": {"text": "\u2028\");alert(1);//", "n": 1}})
                     emitted = True
                     print("-> emit_event", flush=True)
     if args.screenshot:
         subprocess.run(["import", "-window", "root", args.screenshot], check=False)
-    send(ours, {"type": "quit"})
-    while alive:
-        buffer, messages, alive = receive(ours, buffer, 5)
+    # The server may have gone already: then there is nothing to tell it and nothing to read.
+    alive = alive and send(ours, {"type": "quit"})
+    deadline = time.monotonic() + 10
+    while alive and time.monotonic() < deadline:
+        buffer, messages, alive = receive(ours, buffer, 0.5)
         for message in messages:
             print(f"{time.monotonic() - started:6.2f} <-", json.dumps(message), flush=True)
-    print("exit status", process.wait(timeout=10), flush=True)
+    ours.close()
+    try:
+        status = process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = f"{process.wait()} (killed: it did not end after the quit)"
+    print("exit status", status, flush=True)
 
 
 if __name__ == "__main__":

@@ -67,9 +67,35 @@ e2e_start_desktop() {
   if command -v status-notifier-watcher >/dev/null 2>&1; then
     status-notifier-watcher >/dev/null 2>&1 &
     e2e_track $!
+    e2e_wait_until 10 e2e_bus_name_owned org.kde.StatusNotifierWatcher ||
+      echo "the StatusNotifierWatcher did not appear" >&2
   fi
-  sleep 0.5
+  # The window manager announces itself on the root window; the notification server on the bus.
+  e2e_wait_until 10 e2e_window_manager_running || echo "openbox did not start" >&2
+  e2e_wait_until 10 e2e_bus_name_owned org.freedesktop.Notifications || echo "dunst did not start" >&2
 }
+
+# Runs "$@" every 0.1 s until it succeeds or $1 seconds have passed; the exit code says which.
+# Only the last try's complaints reach standard error.
+e2e_wait_until() {
+  local timeout=$1; shift
+  local tries=$((timeout * 10))
+  for ((try = 0; try < tries; try++)); do
+    "$@" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+e2e_bus_name_owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+e2e_window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Whether process $1 has ended (a zombie child counts as ended).
+e2e_process_gone() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* ]]; }
 
 e2e_write_xorg_config() {
   local monitors=$1
@@ -139,6 +165,10 @@ e2e_wait_window() {
   return 1
 }
 
+# Waits up to $2 seconds (default 20) until no visible window's name matches $1.
+e2e_wait_no_window() { e2e_wait_until "${2:-20}" e2e_no_visible_window "$1"; }
+e2e_no_visible_window() { [[ $(e2e_visible_count "$1") -eq 0 ]]; }
+
 e2e_window_shown() { e2e_wait_window "$@" >/dev/null; }
 
 e2e_visible_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
@@ -149,7 +179,7 @@ e2e_wait_exit() {
   local pid=$1 timeout=${2:-10}
   E2E_EXIT_CODE=running
   for _ in $(seq $((timeout * 10))); do
-    if ! kill -0 "$pid" 2>/dev/null || [[ $(ps -o stat= -p "$pid" 2>/dev/null) == Z* ]]; then
+    if e2e_process_gone "$pid"; then
       wait "$pid"
       E2E_EXIT_CODE=$?
       return 0
