@@ -2,6 +2,10 @@
 SHELL := /bin/bash
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+# The tests drive the windows with WebDriver, which only an automation build allows; `make build`,
+# `make run` and `make bench` build without it, as a release does.
+AUTOMATION ?= OFF
+test unit-test e2e-test: AUTOMATION = ON
 
 .PHONY: all deps page build run test unit-test page-test e2e-test bench clean
 
@@ -18,7 +22,7 @@ page: deps page/node_modules/.package-lock.json
 	cd page && npm run build
 
 build: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCALMORA_AUTOMATION=$(AUTOMATION) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j$$(nproc)
 
 run: build

@@ -3,15 +3,19 @@
 #include <string>
 
 #include "core/base/log.hpp"
+#include "ui/automation/automation.hpp"
 #include "ui/assets/asset_lookup.hpp"
 #include "ui/bridge/bridge_text.hpp"
 
 namespace calmora::ui {
 
-PageContext::PageContext(const AssetTable& assets) : m_assets(assets) {
+PageContext::PageContext(const AssetTable& assets, std::function<WebKitWebView*()> current_view)
+    : m_assets(assets), m_current_view(std::move(current_view)) {
+    automation::prepare_environment();
     m_settings = webkit_settings_new();
+    // The inspector only where a developer or a test asks for it: debug and driven builds.
 #ifdef NDEBUG
-    webkit_settings_set_enable_developer_extras(m_settings, FALSE);
+    webkit_settings_set_enable_developer_extras(m_settings, automation::enabled());
 #else
     webkit_settings_set_enable_developer_extras(m_settings, TRUE);
 #endif
@@ -36,6 +40,7 @@ WebKitWebContext* PageContext::acquire() {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     g_signal_connect(m_context, "initialize-notification-permissions", G_CALLBACK(grant_notifications), this);
+    automation::allow(m_context, m_current_view);
     return m_context;
 }
 

@@ -3,6 +3,8 @@
 // written to disk), serving the embedded page under the "calmora" scheme. It exists only while
 // a view does: WebKit's network process ends only once an ephemeral context is released.
 
+#include <functional>
+
 #include <webkit2/webkit2.h>
 
 #include "ui/assets/asset_table.hpp"
@@ -11,7 +13,8 @@ namespace calmora::ui {
 
 class PageContext {
 public:
-    explicit PageContext(const AssetTable& assets);
+    // `current_view` names the window a WebDriver session starts in (automation builds only).
+    PageContext(const AssetTable& assets, std::function<WebKitWebView*()> current_view);
     ~PageContext();
     PageContext(const PageContext&) = delete;
     PageContext& operator=(const PageContext&) = delete;
@@ -29,6 +32,7 @@ private:
     static void grant_notifications(WebKitWebContext* context, gpointer self);
 
     const AssetTable& m_assets;
+    std::function<WebKitWebView*()> m_current_view;
     WebKitWebContext* m_context = nullptr;
     WebKitSettings* m_settings = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/server/page_window.hpp"
 
 #include "core/base/log.hpp"
+#include "ui/automation/automation.hpp"
 #include "ui/bridge/bridge_text.hpp"
 #include "ui/server/gtk_quirks.hpp"
 
@@ -82,17 +83,26 @@ void PageWindow::build(const PageWindowSetup& setup) {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content, marker);
     webkit_user_script_unref(marker);
+    if (const std::string label = automation::label_script(m_label); !label.empty()) {
+        WebKitUserScript* script = webkit_user_script_new(label.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_content, script);
+        webkit_user_script_unref(script);
+    }
     webkit_user_content_manager_register_script_message_handler_with_reply(m_content, message_handler_name, nullptr);
     g_signal_connect(m_content, "script-message-with-reply-received::calmora", G_CALLBACK(on_script_message), this);
 
     // A related view shares its web process (and its context), so every window costs one
     // renderer at most.
+    const gboolean driven = automation::enabled();
     if (setup.related_view)
         m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", setup.related_view, "settings",
-                                              setup.settings, "user-content-manager", m_content, nullptr));
+                                              setup.settings, "user-content-manager", m_content,
+                                              "is-controlled-by-automation", driven, nullptr));
     else
         m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings",
-                                              setup.settings, "user-content-manager", m_content, nullptr));
+                                              setup.settings, "user-content-manager", m_content,
+                                              "is-controlled-by-automation", driven, nullptr));
     if (options.transparent) quirks::make_transparent(window, m_view);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
@@ -130,6 +140,8 @@ void PageWindow::disconnect() {
     g_signal_handlers_disconnect_by_data(m_content, this);
     webkit_user_content_manager_unregister_script_message_handler(m_content, message_handler_name);
 }
+
+bool PageWindow::is_visible() const { return m_window && gtk_widget_get_visible(m_window); }
 
 void PageWindow::show() {
     if (m_window) gtk_widget_show(m_window);

@@ -59,6 +59,7 @@ public:
     protocol::WindowId id() const { return m_id; }
     const std::string& label() const { return m_label; }
     WebKitWebView* view() const { return m_view; }
+    bool is_visible() const;
 
     void show();
     void hide();

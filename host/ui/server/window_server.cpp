@@ -26,7 +26,8 @@ void set_default_icon(std::span<const std::uint8_t> png) {
 
 }  // namespace
 
-WindowServer::WindowServer(const AssetTable& assets) : m_context(assets) {}
+WindowServer::WindowServer(const AssetTable& assets)
+    : m_context(assets, [this] { return automation_view(); }) {}
 
 WindowServer::~WindowServer() {
     quit();
@@ -75,6 +76,14 @@ void WindowServer::send(const protocol::to_core::Message& message) {
 PageWindow* WindowServer::window(protocol::WindowId id) {
     auto it = m_windows.find(id);
     return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+WebKitWebView* WindowServer::automation_view() const {
+    const PageWindow* chosen = nullptr;
+    auto rank = [](const PageWindow& window) { return (window.is_visible() ? 2 : 0) + (window.label() == "main" ? 1 : 0); };
+    for (const auto& [id, window] : m_windows)
+        if (!chosen || rank(*window) > rank(*chosen)) chosen = window.get();
+    return chosen ? chosen->view() : nullptr;
 }
 
 void WindowServer::handle(protocol::to_server::Message message) {

@@ -45,6 +45,8 @@ private:
     void emit_event(const protocol::to_server::EmitEvent& request);
     void reply_call(const protocol::to_server::ReplyCall& request);
     PageWindow* window(protocol::WindowId id);
+    // The view a WebDriver session starts in: the main window's, else any shown window's.
+    WebKitWebView* automation_view() const;
     void drop_pending_replies(protocol::WindowId window_id);
     void send(const protocol::to_core::Message& message);
 

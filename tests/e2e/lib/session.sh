@@ -7,6 +7,7 @@
 # dbus-run-session), then e2e_start_desktop [monitors].
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+E2E_LIB=$E2E_ROOT/tests/e2e/lib
 E2E_BUILD=${CALMORA_BUILD_DIR:-$E2E_ROOT/build}
 E2E_PIDS=()
 E2E_FAILURES=0
@@ -153,6 +154,26 @@ e2e_start_calmora() {
   CALMORA_PID=$!
   e2e_track "$CALMORA_PID"
 }
+
+# Lets WebDriver drive the pages of the calmora started next (an automation build's window
+# server is needed: `make e2e-test` builds one). Exports WEBKIT_INSPECTOR_SERVER, the address
+# where the window server offers its pages to WebDriver, starts WebKitWebDriver against it and
+# sets CALMORA_WEBDRIVER_URL. Then `wd attach` and the other `wd` commands (lib/webdriver.py)
+# drive the pages; Python tests import lib/webdriver.py instead.
+e2e_start_webdriver() {
+  local ports
+  ports=($(python3 -c 'import socket
+held = [socket.socket() for _ in range(2)]
+for s in held: s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in held))'))
+  export WEBKIT_INSPECTOR_SERVER=127.0.0.1:${ports[0]}
+  export CALMORA_WEBDRIVER_URL=http://127.0.0.1:${ports[1]}
+  export CALMORA_WEBDRIVER_SESSION_FILE=$E2E_TMP/webdriver-session
+  WebKitWebDriver --port="${ports[1]}" --target="$WEBKIT_INSPECTOR_SERVER" >>"$E2E_TMP/webdriver.log" 2>&1 &
+  e2e_track $!
+}
+
+wd() { python3 "$E2E_LIB/webdriver.py" "$@"; }
 
 # Waits up to $2 seconds (default 20) for a visible window whose name matches $1; prints its ids.
 e2e_wait_window() {
