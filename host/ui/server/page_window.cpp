@@ -2,6 +2,7 @@
 
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
+#include "ui/server/app_behaviour.hpp"
 #include "ui/bridge/bridge_text.hpp"
 #include "ui/server/gtk_quirks.hpp"
 
@@ -12,6 +13,13 @@ namespace {
 constexpr int fallback_width = 800;
 constexpr int fallback_height = 600;
 
+// A page that crashes again this soon after the last crash is not loaded a third time.
+constexpr gint64 repeated_crash_window_us = 30 * G_USEC_PER_SEC;
+
+// Events held for a page that never finishes loading are dropped from the oldest on, so a
+// broken page cannot hold memory without bound. No page of ours waits for anywhere near this.
+constexpr std::size_t max_held_events = 1000;
+
 constexpr const char* message_handler_name = "calmora";
 constexpr const char* host_marker_script = "window.__CALMORA_HOST__ = true;";
 
@@ -19,6 +27,15 @@ struct CallShape {
     std::string op;
     nlohmann::json args;
 };
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "ran out of memory";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
+    }
+    return "ended";
+}
 
 std::string take_string(char* text) {
     std::string result = text ? text : "";
@@ -63,7 +80,11 @@ Result<std::unique_ptr<PageWindow>> PageWindow::create(const PageWindowSetup& se
 }
 
 PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer)
-    : m_id(setup.window_id), m_label(setup.label), m_closable(setup.options.closable), m_observer(observer) {}
+    : m_id(setup.window_id),
+      m_label(setup.label),
+      m_page_uri(page_uri(setup.options.url).value_or("")),
+      m_closable(setup.options.closable),
+      m_observer(observer) {}
 
 void PageWindow::build(const PageWindowSetup& setup) {
     const protocol::WindowOptions& options = setup.options;
@@ -104,6 +125,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
                                               setup.settings, "user-content-manager", m_content,
                                               "is-controlled-by-automation", driven, nullptr));
     if (options.transparent) quirks::make_transparent(window, m_view);
+    app_behaviour::apply(window, m_view);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
@@ -118,8 +140,11 @@ void PageWindow::build(const PageWindowSetup& setup) {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
 
-    webkit_web_view_load_uri(m_view, page_uri(options.url)->c_str());
+    webkit_web_view_load_uri(m_view, m_page_uri.c_str());
     gtk_widget_realize(m_window);
     if (options.visible && options.focused)
         gtk_window_present(window);
@@ -128,6 +153,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
 }
 
 PageWindow::~PageWindow() {
+    if (m_close_source) g_source_remove(m_close_source);
     if (m_window) {
         disconnect();
         gtk_widget_destroy(m_window);
@@ -137,6 +163,7 @@ PageWindow::~PageWindow() {
 
 void PageWindow::disconnect() {
     g_signal_handlers_disconnect_by_data(m_window, this);
+    if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_content, this);
     webkit_user_content_manager_unregister_script_message_handler(m_content, message_handler_name);
 }
@@ -161,6 +188,53 @@ void PageWindow::move(int x, int y) {
 
 void PageWindow::destroy() {
     if (m_window) gtk_widget_destroy(m_window);
+}
+
+void PageWindow::deliver_event(const std::string& script) {
+    if (m_page_ready) {
+        run_script(script);
+        return;
+    }
+    if (m_held_events.size() == max_held_events) {
+        if (!m_dropping_events) log::warning("window " + m_label + ": its page has not loaded; dropping its oldest events");
+        m_dropping_events = true;
+        m_held_events.pop_front();
+    }
+    m_held_events.push_back(script);
+}
+
+void PageWindow::page_loaded() {
+    m_page_ready = true;
+    m_dropping_events = false;
+    while (!m_held_events.empty()) {
+        run_script(m_held_events.front());
+        m_held_events.pop_front();
+    }
+}
+
+void PageWindow::page_process_ended(WebKitWebProcessTerminationReason reason) {
+    m_page_ready = false;
+    const gint64 now = g_get_monotonic_time();
+    const bool again = m_last_crash_us && now - *m_last_crash_us < repeated_crash_window_us;
+    m_last_crash_us = now;
+    const std::string what = "window " + m_label + ": its page's web process " + termination_reason(reason);
+    if (!again) {
+        log::warning(what + "; loading the page again");
+        webkit_web_view_load_uri(m_view, m_page_uri.c_str());
+        return;
+    }
+    // A page that keeps crashing is given up: the window goes, and whoever owns it decides
+    // whether it comes back. Destroyed from the main loop, not from inside WebKit's signal.
+    log::error(what + " again; closing the window");
+    if (!m_close_source)
+        m_close_source = g_idle_add(
+            [](gpointer self) -> gboolean {
+                auto* window = static_cast<PageWindow*>(self);
+                window->m_close_source = 0;
+                window->destroy();
+                return G_SOURCE_REMOVE;
+            },
+            this);
 }
 
 void PageWindow::run_script(const std::string& script) {
@@ -201,6 +275,24 @@ void PageWindow::on_destroy(GtkWidget*, gpointer self) {
     window->m_window = nullptr;
     window->m_view = nullptr;
     window->m_observer.window_destroyed(*window);
+}
+
+void PageWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    if (event == WEBKIT_LOAD_STARTED) window->m_page_ready = false;
+    // By the end of the load the page's scripts have run and its event listeners exist.
+    if (event == WEBKIT_LOAD_FINISHED) window->page_loaded();
+}
+
+void PageWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    static_cast<PageWindow*>(self)->page_process_ended(reason);
+}
+
+// The page (window.close()) or WebDriver asks to close the window: a request like the frame's
+// close button, which the core answers.
+void PageWindow::on_view_close(WebKitWebView*, gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    if (window->m_closable) window->m_observer.close_requested(*window);
 }
 
 gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -156,10 +156,10 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
 void WindowServer::emit_event(const protocol::to_server::EmitEvent& request) {
     const std::string script = event_dispatch_script(request.event, request.payload);
     if (request.window_id) {
-        if (auto* target = window(*request.window_id)) target->run_script(script);
+        if (auto* target = window(*request.window_id)) target->deliver_event(script);
         return;
     }
-    for (const auto& [id, target] : m_windows) target->run_script(script);
+    for (const auto& [id, target] : m_windows) target->deliver_event(script);
 }
 
 void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
