@@ -2,12 +2,15 @@
 # Our windows behave like an application's, not a browser's: a right-click opens no menu (a
 # text field keeps its editing menu), and reload, history and zoom keys, the mouse's back button
 # and Ctrl with the wheel leave the page as it was. Real input (XTEST) on the focused window.
+# An address outside the page never replaces it: the window server asks the core to open it.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 e2e_start_desktop
 e2e_prepare_store 600 '{"displayTarget": "primary"}'
 
 e2e_start_webdriver
+# Debug lines show the window server handing outside addresses to the core.
+export CALMORA_DEBUG=1
 e2e_start_calmora
 window=$(e2e_wait_window '^Calmora$' 30 | head -n1)
 wd attach 30 && wd switch main || { echo "not ok - no WebDriver session"; e2e_finish; }
@@ -61,6 +64,28 @@ PY
 )
 check "its entries are Cut, Copy, Paste and Select All ($entries)" test "$entries" = "Cut,Copy,Paste,Select All"
 xdotool key Escape
+
+# Outside addresses: a script's navigation, and a link opening a new window on a click.
+log=$E2E_TMP/calmora.log
+handed() {
+  for _ in $(seq 50); do grep -q "window main: opening $1 outside" "$log" && return 0; sleep 0.2; done
+  return 1
+}
+wd exec 'location.href = "https://example.org/by-script"; return true' >/dev/null
+check "a script's navigation outside goes to the core as the main window's call" handed "https://example.org/by-script"
+wd exec 'const link = document.createElement("a"); link.id = "e2e-link"; link.textContent = "out";
+  link.href = "https://example.org/by-link"; link.target = "_blank";
+  link.style.cssText = "position:fixed;left:10px;top:60px"; document.body.append(link); return true' >/dev/null
+wd click '#e2e-link'
+check "a link opening a new window goes to the core" handed "https://example.org/by-link"
+wd exec 'window.open("/?window=tray"); return true' >/dev/null
+sleep 1
+check "the page keeps its place, state and its one window ($(page_state))" test "$(page_state)" = "$before"
+check "no window of the page's own making appears" test "$(wd labels | wc -l)" = 1
+# Until the core offers the opener the call fails; that failure is logged, nothing else.
+if grep -q "opener.openUrl not found" "$log"; then
+  check "the core's refusal is logged" grep -q "window main: opening https://example.org/by-script outside failed" "$log"
+fi
 
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 check "calmora ends with 0" test "$E2E_EXIT_CODE" = 0

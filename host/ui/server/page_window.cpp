@@ -143,6 +143,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
 
     webkit_web_view_load_uri(m_view, m_page_uri.c_str());
     gtk_widget_realize(m_window);
@@ -169,6 +170,8 @@ void PageWindow::disconnect() {
 }
 
 bool PageWindow::is_visible() const { return m_window && gtk_widget_get_visible(m_window); }
+
+std::string PageWindow::origin() const { return origin_of_uri(m_view ? webkit_web_view_get_uri(m_view) : nullptr); }
 
 void PageWindow::show() {
     if (m_window) gtk_widget_show(m_window);
@@ -295,6 +298,40 @@ void PageWindow::on_view_close(WebKitWebView*, gpointer self) {
     if (window->m_closable) window->m_observer.close_requested(*window);
 }
 
+// No window ever leaves the embedded page: its own loads go ahead, history and reloads do
+// nothing, and an address outside (a link, a script, a page opening a window) goes to the core.
+gboolean PageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* window = static_cast<PageWindow*>(self);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string address = uri ? uri : "";
+    NavigationKind kind = NavigationKind::load;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        kind = NavigationKind::new_window;
+    else if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
+        kind = NavigationKind::back_forward;
+    else if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD)
+        kind = NavigationKind::reload;
+
+    switch (judge_navigation(address, kind)) {
+        case NavigationVerdict::allow:
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationVerdict::ignore:
+            log::debug("window " + window->m_label + ": ignoring a history, reload or new-window navigation to " + address);
+            webkit_policy_decision_ignore(decision);
+            break;
+        case NavigationVerdict::open_outside:
+            webkit_policy_decision_ignore(decision);
+            window->m_observer.outside_address(*window, address);
+            break;
+    }
+    return TRUE;
+}
+
 gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self) {
     auto* window = static_cast<PageWindow*>(self);
@@ -303,8 +340,7 @@ gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
         webkit_script_message_reply_return_error_message(reply, call.error().c_str());
         return TRUE;
     }
-    std::string origin = origin_of_uri(window->m_view ? webkit_web_view_get_uri(window->m_view) : nullptr);
-    window->m_observer.page_call(*window, PageCallRequest{std::move(origin), std::move(call->op), std::move(call->args),
+    window->m_observer.page_call(*window, PageCallRequest{window->origin(), std::move(call->op), std::move(call->args),
                                                           webkit_script_message_reply_ref(reply),
                                                           JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
     return TRUE;

@@ -34,6 +34,9 @@ public:
     virtual void close_requested(PageWindow& window) = 0;
     virtual void focus_lost(PageWindow& window) = 0;
     virtual void page_call(PageWindow& window, PageCallRequest request) = 0;
+    // The page tried to go to an address outside the embedded page; the window stayed where it
+    // was, and the address is the core's to open (or refuse).
+    virtual void outside_address(PageWindow& window, const std::string& address) = 0;
 };
 
 struct PageWindowSetup {
@@ -61,6 +64,8 @@ public:
     const std::string& label() const { return m_label; }
     WebKitWebView* view() const { return m_view; }
     bool is_visible() const;
+    // "scheme://host" of the document now shown, "" when there is none.
+    std::string origin() const;
 
     void show();
     void hide();
@@ -89,6 +94,8 @@ private:
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self);
     static void on_view_close(WebKitWebView* view, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
 
     protocol::WindowId m_id;
     std::string m_label;
