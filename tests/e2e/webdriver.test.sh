@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 e2e_start_desktop
-store=$(e2e_store_file)
-mkdir -p "$(dirname "$store")"
-python3 "$E2E_LIB/prepare_store.py" "$store" 600 '{"displayTarget": "primary"}'
+e2e_prepare_store 600 '{"displayTarget": "primary"}'
 
 e2e_start_webdriver
 e2e_start_calmora

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <jsc/jsc.h>
 #include <nlohmann/json.hpp>
@@ -102,6 +103,33 @@ TEST(PageAddresses, WindowsLoadOnlyPathsInsideThePage) {
         if (made) {
             EXPECT_EQ(calmora::ui::origin_of_uri(made->c_str()), "calmora://app");
         }
+    }
+}
+
+TEST(PageAddresses, NavigationsStayInsideThePageAndAddressesOutsideGoToTheCore) {
+    using calmora::ui::NavigationKind;
+    using calmora::ui::NavigationVerdict;
+    const std::tuple<const char*, NavigationKind, NavigationVerdict> cases[] = {
+        {"calmora://app/", NavigationKind::load, NavigationVerdict::allow},
+        {"calmora://app/?window=break&id=b1&endTime=2&startTime=1", NavigationKind::load, NavigationVerdict::allow},
+        {"https://example.org/donate", NavigationKind::load, NavigationVerdict::open_outside},
+        {"mailto:someone@example.org", NavigationKind::load, NavigationVerdict::open_outside},
+        {"file:///etc/passwd", NavigationKind::load, NavigationVerdict::open_outside},
+        {"about:blank", NavigationKind::load, NavigationVerdict::open_outside},
+        // Look-alikes of our own address are outside too.
+        {"calmora://app.example.org/", NavigationKind::load, NavigationVerdict::open_outside},
+        {"calmora://app@example.org/", NavigationKind::load, NavigationVerdict::open_outside},
+        {"calmora://app:8080/", NavigationKind::load, NavigationVerdict::open_outside},
+        {"calmora://other/", NavigationKind::load, NavigationVerdict::open_outside},
+        {"https://example.org/", NavigationKind::new_window, NavigationVerdict::open_outside},
+        {"calmora://app/?window=tray", NavigationKind::new_window, NavigationVerdict::ignore},
+        {"calmora://app/", NavigationKind::back_forward, NavigationVerdict::ignore},
+        {"https://example.org/", NavigationKind::back_forward, NavigationVerdict::ignore},
+        {"calmora://app/", NavigationKind::reload, NavigationVerdict::ignore},
+    };
+    for (const auto& [uri, kind, verdict] : cases) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(calmora::ui::judge_navigation(uri, kind), verdict) << static_cast<int>(kind);
     }
 }
 

@@ -10,49 +10,12 @@ anything else with an error), emits one event to every window after the first ca
 import argparse
 import json
 import os
-import socket
-import struct
 import subprocess
 import sys
 import time
 
-
-def send(sock, message):
-    """Sends one message; False when the window server has already closed its end."""
-    body = json.dumps(message).encode()
-    try:
-        sock.sendall(struct.pack(">I", len(body)) + body)
-    except (BrokenPipeError, ConnectionResetError):
-        return False
-    return True
-
-
-def receive(sock, buffer, timeout):
-    sock.settimeout(timeout)
-    try:
-        chunk = sock.recv(65536)
-    except socket.timeout:
-        return buffer, [], True
-    if not chunk:
-        return buffer, [], False
-    buffer += chunk
-    messages = []
-    while len(buffer) >= 4:
-        (length,) = struct.unpack(">I", buffer[:4])
-        if len(buffer) < 4 + length:
-            break
-        messages.append(json.loads(buffer[4 : 4 + length]))
-        buffer = buffer[4 + length :]
-    return buffer, messages, True
-
-
-def window_options(url, fullscreen_monitor):
-    return {
-        "url": url, "title": "Calmora", "width": 640, "height": 480, "visible": True, "focused": True,
-        "fullscreen": bool(fullscreen_monitor), "always_on_top": bool(fullscreen_monitor),
-        "closable": not fullscreen_monitor, "decorations": True, "resizable": True, "transparent": False,
-        "skip_taskbar": False, "shadow": True, "monitor": fullscreen_monitor or "",
-    }
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "tests", "e2e", "lib"))
+from fake_core import FakeCore  # noqa: E402
 
 
 def main():
@@ -65,48 +28,34 @@ def main():
     args = parser.parse_args()
 
     started = time.monotonic()
-    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
-    process = subprocess.Popen([args.server, f"--socket-fd={theirs.fileno()}"], pass_fds=[theirs.fileno()])
-    theirs.close()
-
-    alive = send(ours, {"type": "create_window", "window_id": 1, "label": "main",
-                        "options": window_options(args.url, args.fullscreen)})
-    buffer = b""
-    deadline = time.monotonic() + args.seconds
+    core = FakeCore(args.server)
+    fullscreen = args.fullscreen
+    core.create_window(1, "main", args.url, fullscreen=bool(fullscreen), always_on_top=bool(fullscreen),
+                       closable=not fullscreen, monitor=fullscreen)
     emitted = False
-    while alive and time.monotonic() < deadline:
-        buffer, messages, alive = receive(ours, buffer, 0.2)
-        for message in messages:
-            print(f"{time.monotonic() - started:6.2f} <-", json.dumps(message), flush=True)
-            if message["type"] == "page_call":
-                if message["op"] == "greet":
-                    reply = {"ok": True, "value": f"Hello, {message['args'].get('name')}!"}
-                else:
-                    reply = {"ok": False, "error": f"unknown operation {message['op']}"}
-                alive = send(ours, {"type": "reply_call", "call_id": message["call_id"], **reply})
-                # The page is loaded once it calls: now it can hear events.
-                if alive and not emitted:
-                    alive = send(ours, {"type": "emit_event", "event": "settings-changed",
-                                        "payload": {"text": "\u2028\");alert(1);//", "n": 1}})
-                    emitted = True
-                    print("-> emit_event", flush=True)
+
+    def answer(op, call_args):
+        if op == "greet":
+            return True, f"Hello, {call_args.get('name')}!"
+        return False, f"unknown operation {op}"
+
+    def show(message):
+        nonlocal emitted
+        print(f"{time.monotonic() - started:6.2f} <-", json.dumps(message), flush=True)
+        # After the first call, one event with text that must never run as code.
+        if message["type"] == "page_call" and not emitted:
+            core.emit("settings-changed", {"text": "\u2028\");alert(1);//", "n": 1})
+            emitted = True
+            print("-> emit_event", flush=True)
+
+    core.serve(args.seconds, answer, show)
     if args.screenshot:
         subprocess.run(["import", "-window", "root", args.screenshot], check=False)
-    # The server may have gone already: then there is nothing to tell it and nothing to read.
-    alive = alive and send(ours, {"type": "quit"})
-    deadline = time.monotonic() + 10
-    while alive and time.monotonic() < deadline:
-        buffer, messages, alive = receive(ours, buffer, 0.5)
-        for message in messages:
-            print(f"{time.monotonic() - started:6.2f} <-", json.dumps(message), flush=True)
-    ours.close()
-    try:
-        status = process.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        status = f"{process.wait()} (killed: it did not end after the quit)"
+    count = len(core.received)
+    status = core.quit()
+    for message in core.received[count:]:
+        print(f"{time.monotonic() - started:6.2f} <-", json.dumps(message), flush=True)
     print("exit status", status, flush=True)
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -35,6 +35,24 @@ std::string origin_of_uri(const char* uri) {
     return origin;
 }
 
+bool is_page_address(std::string_view uri) {
+    const std::string text(uri);
+    return origin_of_uri(text.c_str()) == page_origin;
+}
+
+NavigationVerdict judge_navigation(std::string_view uri, NavigationKind kind) {
+    switch (kind) {
+        case NavigationKind::back_forward:
+        case NavigationKind::reload:
+            return NavigationVerdict::ignore;
+        case NavigationKind::new_window:
+            return is_page_address(uri) ? NavigationVerdict::ignore : NavigationVerdict::open_outside;
+        case NavigationKind::load:
+            break;
+    }
+    return is_page_address(uri) ? NavigationVerdict::allow : NavigationVerdict::open_outside;
+}
+
 std::optional<std::string> page_uri(std::string_view page_path) {
     if (page_path.empty()) return std::string(page_origin) + "/";
     const char first = page_path.front();

@@ -24,6 +24,19 @@ std::string origin_of_uri(const char* uri);
 // ("@example.org/") and is refused.
 std::optional<std::string> page_uri(std::string_view page_path);
 
+// True when `uri` is inside the embedded page (scheme "calmora", host "app").
+bool is_page_address(std::string_view uri);
+
+// What a window does with a navigation its page (or the user) starts.
+enum class NavigationKind { load, back_forward, reload, new_window };
+enum class NavigationVerdict {
+    allow,         // a load inside the page
+    ignore,        // history and reloads (a window has one page and keeps its state), and pages
+                   // opening windows of their own
+    open_outside,  // an address outside the page: the core may open it in the desktop's browser
+};
+NavigationVerdict judge_navigation(std::string_view uri, NavigationKind kind);
+
 inline constexpr std::string_view page_scheme = "calmora";
 inline constexpr std::string_view page_origin = "calmora://app";
 

@@ -4,6 +4,7 @@
 
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
+#include "ui/server/app_behaviour.hpp"
 #include "ui/assets/asset_lookup.hpp"
 #include "ui/bridge/bridge_text.hpp"
 
@@ -19,6 +20,7 @@ PageContext::PageContext(const AssetTable& assets, std::function<WebKitWebView*(
 #else
     webkit_settings_set_enable_developer_extras(m_settings, TRUE);
 #endif
+    app_behaviour::configure(m_settings);
     // The page's console goes to standard output only when asked for, like our debug lines.
     webkit_settings_set_enable_write_console_messages_to_stdout(m_settings, g_getenv("CALMORA_DEBUG") != nullptr);
 }

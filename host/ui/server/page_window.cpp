@@ -2,6 +2,7 @@
 
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
+#include "ui/server/app_behaviour.hpp"
 #include "ui/bridge/bridge_text.hpp"
 #include "ui/server/gtk_quirks.hpp"
 
@@ -12,6 +13,13 @@ namespace {
 constexpr int fallback_width = 800;
 constexpr int fallback_height = 600;
 
+// A page that crashes again this soon after the last crash is not loaded a third time.
+constexpr gint64 repeated_crash_window_us = 30 * G_USEC_PER_SEC;
+
+// Events held for a page that never finishes loading are dropped from the oldest on, so a
+// broken page cannot hold memory without bound. No page of ours waits for anywhere near this.
+constexpr std::size_t max_held_events = 1000;
+
 constexpr const char* message_handler_name = "calmora";
 constexpr const char* host_marker_script = "window.__CALMORA_HOST__ = true;";
 
@@ -19,6 +27,15 @@ struct CallShape {
     std::string op;
     nlohmann::json args;
 };
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "ran out of memory";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
+    }
+    return "ended";
+}
 
 std::string take_string(char* text) {
     std::string result = text ? text : "";
@@ -63,7 +80,11 @@ Result<std::unique_ptr<PageWindow>> PageWindow::create(const PageWindowSetup& se
 }
 
 PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer)
-    : m_id(setup.window_id), m_label(setup.label), m_closable(setup.options.closable), m_observer(observer) {}
+    : m_id(setup.window_id),
+      m_label(setup.label),
+      m_page_uri(page_uri(setup.options.url).value_or("")),
+      m_closable(setup.options.closable),
+      m_observer(observer) {}
 
 void PageWindow::build(const PageWindowSetup& setup) {
     const protocol::WindowOptions& options = setup.options;
@@ -104,6 +125,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
                                               setup.settings, "user-content-manager", m_content,
                                               "is-controlled-by-automation", driven, nullptr));
     if (options.transparent) quirks::make_transparent(window, m_view);
+    app_behaviour::apply(window, m_view);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
@@ -118,8 +140,12 @@ void PageWindow::build(const PageWindowSetup& setup) {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
 
-    webkit_web_view_load_uri(m_view, page_uri(options.url)->c_str());
+    webkit_web_view_load_uri(m_view, m_page_uri.c_str());
     gtk_widget_realize(m_window);
     if (options.visible && options.focused)
         gtk_window_present(window);
@@ -128,6 +154,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
 }
 
 PageWindow::~PageWindow() {
+    if (m_close_source) g_source_remove(m_close_source);
     if (m_window) {
         disconnect();
         gtk_widget_destroy(m_window);
@@ -137,11 +164,14 @@ PageWindow::~PageWindow() {
 
 void PageWindow::disconnect() {
     g_signal_handlers_disconnect_by_data(m_window, this);
+    if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_content, this);
     webkit_user_content_manager_unregister_script_message_handler(m_content, message_handler_name);
 }
 
 bool PageWindow::is_visible() const { return m_window && gtk_widget_get_visible(m_window); }
+
+std::string PageWindow::origin() const { return origin_of_uri(m_view ? webkit_web_view_get_uri(m_view) : nullptr); }
 
 void PageWindow::show() {
     if (m_window) gtk_widget_show(m_window);
@@ -161,6 +191,53 @@ void PageWindow::move(int x, int y) {
 
 void PageWindow::destroy() {
     if (m_window) gtk_widget_destroy(m_window);
+}
+
+void PageWindow::deliver_event(const std::string& script) {
+    if (m_page_ready) {
+        run_script(script);
+        return;
+    }
+    if (m_held_events.size() == max_held_events) {
+        if (!m_dropping_events) log::warning("window " + m_label + ": its page has not loaded; dropping its oldest events");
+        m_dropping_events = true;
+        m_held_events.pop_front();
+    }
+    m_held_events.push_back(script);
+}
+
+void PageWindow::page_loaded() {
+    m_page_ready = true;
+    m_dropping_events = false;
+    while (!m_held_events.empty()) {
+        run_script(m_held_events.front());
+        m_held_events.pop_front();
+    }
+}
+
+void PageWindow::page_process_ended(WebKitWebProcessTerminationReason reason) {
+    m_page_ready = false;
+    const gint64 now = g_get_monotonic_time();
+    const bool again = m_last_crash_us && now - *m_last_crash_us < repeated_crash_window_us;
+    m_last_crash_us = now;
+    const std::string what = "window " + m_label + ": its page's web process " + termination_reason(reason);
+    if (!again) {
+        log::warning(what + "; loading the page again");
+        webkit_web_view_load_uri(m_view, m_page_uri.c_str());
+        return;
+    }
+    // A page that keeps crashing is given up: the window goes, and whoever owns it decides
+    // whether it comes back. Destroyed from the main loop, not from inside WebKit's signal.
+    log::error(what + " again; closing the window");
+    if (!m_close_source)
+        m_close_source = g_idle_add(
+            [](gpointer self) -> gboolean {
+                auto* window = static_cast<PageWindow*>(self);
+                window->m_close_source = 0;
+                window->destroy();
+                return G_SOURCE_REMOVE;
+            },
+            this);
 }
 
 void PageWindow::run_script(const std::string& script) {
@@ -203,6 +280,58 @@ void PageWindow::on_destroy(GtkWidget*, gpointer self) {
     window->m_observer.window_destroyed(*window);
 }
 
+void PageWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    if (event == WEBKIT_LOAD_STARTED) window->m_page_ready = false;
+    // By the end of the load the page's scripts have run and its event listeners exist.
+    if (event == WEBKIT_LOAD_FINISHED) window->page_loaded();
+}
+
+void PageWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    static_cast<PageWindow*>(self)->page_process_ended(reason);
+}
+
+// The page (window.close()) or WebDriver asks to close the window: a request like the frame's
+// close button, which the core answers.
+void PageWindow::on_view_close(WebKitWebView*, gpointer self) {
+    auto* window = static_cast<PageWindow*>(self);
+    if (window->m_closable) window->m_observer.close_requested(*window);
+}
+
+// No window ever leaves the embedded page: its own loads go ahead, history and reloads do
+// nothing, and an address outside (a link, a script, a page opening a window) goes to the core.
+gboolean PageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* window = static_cast<PageWindow*>(self);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string address = uri ? uri : "";
+    NavigationKind kind = NavigationKind::load;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        kind = NavigationKind::new_window;
+    else if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
+        kind = NavigationKind::back_forward;
+    else if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD)
+        kind = NavigationKind::reload;
+
+    switch (judge_navigation(address, kind)) {
+        case NavigationVerdict::allow:
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationVerdict::ignore:
+            log::debug("window " + window->m_label + ": ignoring a history, reload or new-window navigation to " + address);
+            webkit_policy_decision_ignore(decision);
+            break;
+        case NavigationVerdict::open_outside:
+            webkit_policy_decision_ignore(decision);
+            window->m_observer.outside_address(*window, address);
+            break;
+    }
+    return TRUE;
+}
+
 gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self) {
     auto* window = static_cast<PageWindow*>(self);
@@ -211,8 +340,7 @@ gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
         webkit_script_message_reply_return_error_message(reply, call.error().c_str());
         return TRUE;
     }
-    std::string origin = origin_of_uri(window->m_view ? webkit_web_view_get_uri(window->m_view) : nullptr);
-    window->m_observer.page_call(*window, PageCallRequest{std::move(origin), std::move(call->op), std::move(call->args),
+    window->m_observer.page_call(*window, PageCallRequest{window->origin(), std::move(call->op), std::move(call->args),
                                                           webkit_script_message_reply_ref(reply),
                                                           JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
     return TRUE;

@@ -2,6 +2,7 @@
 // One window of the window server: a GtkWindow holding a web view that shows the page, with its
 // own content manager, so a page's call tells which window made it.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ public:
     virtual void close_requested(PageWindow& window) = 0;
     virtual void focus_lost(PageWindow& window) = 0;
     virtual void page_call(PageWindow& window, PageCallRequest request) = 0;
+    // The page tried to go to an address outside the embedded page; the window stayed where it
+    // was, and the address is the core's to open (or refuse).
+    virtual void outside_address(PageWindow& window, const std::string& address) = 0;
 };
 
 struct PageWindowSetup {
@@ -60,6 +64,8 @@ public:
     const std::string& label() const { return m_label; }
     WebKitWebView* view() const { return m_view; }
     bool is_visible() const;
+    // "scheme://host" of the document now shown, "" when there is none.
+    std::string origin() const;
 
     void show();
     void hide();
@@ -67,26 +73,44 @@ public:
     void move(int x, int y);
     // Destroys the window; the observer hears of it through `window_destroyed`.
     void destroy();
-    void run_script(const std::string& script);
+    // Delivers an event script to the page. Until the page has loaded (its event listeners exist
+    // only then) scripts are held and then run in the order they came, so no event is lost.
+    void deliver_event(const std::string& script);
 
 private:
     PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer);
     void build(const PageWindowSetup& setup);
     void disconnect();
+    void run_script(const std::string& script);
+    void page_loaded();
+    void page_process_ended(WebKitWebProcessTerminationReason reason);
 
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
+    static void on_view_close(WebKitWebView* view, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
 
     protocol::WindowId m_id;
     std::string m_label;
+    // The page address the window was made with; a crashed page is loaded from it again.
+    std::string m_page_uri;
     bool m_closable;
     PageWindowObserver& m_observer;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     WebKitUserContentManager* m_content = nullptr;
+    bool m_page_ready = false;
+    std::deque<std::string> m_held_events;
+    bool m_dropping_events = false;
+    std::optional<gint64> m_last_crash_us;
+    guint m_close_source = 0;
 };
 
 }  // namespace calmora::ui

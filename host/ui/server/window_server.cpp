@@ -156,10 +156,10 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
 void WindowServer::emit_event(const protocol::to_server::EmitEvent& request) {
     const std::string script = event_dispatch_script(request.event, request.payload);
     if (request.window_id) {
-        if (auto* target = window(*request.window_id)) target->run_script(script);
+        if (auto* target = window(*request.window_id)) target->deliver_event(script);
         return;
     }
-    for (const auto& [id, target] : m_windows) target->run_script(script);
+    for (const auto& [id, target] : m_windows) target->deliver_event(script);
 }
 
 void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
@@ -167,6 +167,10 @@ void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
     if (it == m_pending.end()) return;
     PendingReply pending = it->second;
     m_pending.erase(it);
+    if (!pending.reply) {
+        if (!request.ok) log::warning(pending.own_call + " failed: " + request.error);
+        return;
+    }
     if (request.ok) {
         const std::string text = request.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         JSCValue* value = jsc_value_new_from_json(pending.context, text.c_str());
@@ -185,7 +189,7 @@ void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
 
 void WindowServer::drop_pending_replies(protocol::WindowId window_id) {
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->second.window_id != window_id) {
+        if (it->second.window_id != window_id || !it->second.reply) {
             ++it;
             continue;
         }
@@ -209,9 +213,19 @@ void WindowServer::focus_lost(PageWindow& window) { send(protocol::to_core::Focu
 
 void WindowServer::page_call(PageWindow& window, PageCallRequest request) {
     const std::int64_t call_id = m_next_call_id++;
-    m_pending.emplace(call_id, PendingReply{window.id(), request.reply, request.context});
+    m_pending.emplace(call_id, PendingReply{window.id(), request.reply, request.context, {}});
     send(protocol::to_core::PageCall{window.id(), call_id, std::move(request.origin), std::move(request.op),
                                      std::move(request.args)});
+}
+
+// The core opens the address if the window's page may (its permission checks apply as for any
+// call of that page), so the call is made in the window's name.
+void WindowServer::outside_address(PageWindow& window, const std::string& address) {
+    const std::string what = "window " + window.label() + ": opening " + address + " outside";
+    log::debug(what);
+    const std::int64_t call_id = m_next_call_id++;
+    m_pending.emplace(call_id, PendingReply{window.id(), nullptr, nullptr, what});
+    send(protocol::to_core::PageCall{window.id(), call_id, window.origin(), "opener.openUrl", {{"url", address}}});
 }
 
 // Every event of the process passes here before GTK dispatches it, so input is seen whichever

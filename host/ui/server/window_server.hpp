@@ -34,10 +34,13 @@ public:
     void quit();
 
 private:
+    // A page's call waiting for the core's answer. The window server's own calls (an outside
+    // address to open) have no page waiting: no reply, and what the call was about for the log.
     struct PendingReply {
         protocol::WindowId window_id;
         WebKitScriptMessageReply* reply;
         JSCContext* context;
+        std::string own_call;
     };
 
     void handle(protocol::to_server::Message message);
@@ -54,6 +57,7 @@ private:
     void close_requested(PageWindow& window) override;
     void focus_lost(PageWindow& window) override;
     void page_call(PageWindow& window, PageCallRequest request) override;
+    void outside_address(PageWindow& window, const std::string& address) override;
 
     static void on_gdk_event(GdkEvent* event, gpointer self);
     void note_input();

@@ -169,7 +169,8 @@ print(*(s.getsockname()[1] for s in held))'))
   export WEBKIT_INSPECTOR_SERVER=127.0.0.1:${ports[0]}
   export CALMORA_WEBDRIVER_URL=http://127.0.0.1:${ports[1]}
   export CALMORA_WEBDRIVER_SESSION_FILE=$E2E_TMP/webdriver-session
-  WebKitWebDriver --port="${ports[1]}" --target="$WEBKIT_INSPECTOR_SERVER" >>"$E2E_TMP/webdriver.log" 2>&1 &
+  # A new session replaces the last one: a session whose page process died stays counted.
+  WebKitWebDriver --port="${ports[1]}" --target="$WEBKIT_INSPECTOR_SERVER" --replace-on-new-session >>"$E2E_TMP/webdriver.log" 2>&1 &
   e2e_track $!
 }
 
@@ -191,6 +192,16 @@ e2e_wait_no_window() { e2e_wait_until "${2:-20}" e2e_no_visible_window "$1"; }
 e2e_no_visible_window() { [[ $(e2e_visible_count "$1") -eq 0 ]]; }
 
 e2e_window_shown() { e2e_wait_window "$@" >/dev/null; }
+
+# Mapped override-redirect windows at the top level: menus, tooltips and other pop-ups.
+e2e_popup_count() {
+  local count=0 id
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$id" -stats 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    xwininfo -id "$id" -stats 2>/dev/null | grep -q 'Override Redirect State: yes' && count=$((count + 1))
+  done
+  echo "$count"
+}
 
 e2e_visible_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 
@@ -221,6 +232,15 @@ e2e_ui_count() {
 e2e_ui_pid() { pgrep -P "$CALMORA_PID" -x calmora-ui 2>/dev/null | head -n1; }
 
 e2e_store_file() { echo "$XDG_DATA_HOME/app.calmora.Calmora/calmora_store.json"; }
+
+# Writes the store with one break due in $1 seconds; $2 and $3 overlay settings and break fields
+# (JSON), as lib/prepare_store.py describes.
+e2e_prepare_store() {
+  local store
+  store=$(e2e_store_file)
+  mkdir -p "$(dirname "$store")"
+  python3 "$E2E_LIB/prepare_store.py" "$store" "$@"
+}
 
 check() {
   local description=$1; shift

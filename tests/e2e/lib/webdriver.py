@@ -29,6 +29,7 @@ From a shell test (after `source lib/session.sh`), the same through `wd COMMAND 
     wd labels                      wd screenshot PATH
 
 `wd attach` keeps the session id in $CALMORA_WEBDRIVER_SESSION_FILE; the other commands use it.
+A session ends with the window server process or the pages' web process: attach again then.
 A command that fails prints the WebDriver error and exits with 1.
 """
 
