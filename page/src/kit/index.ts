@@ -3,7 +3,7 @@ export { Card, CardContent, CardDescription, CardHeader, CardTitle } from './Car
 export { classNames } from './classNames';
 export { Dialog, type DialogProps } from './Dialog/Dialog';
 export { IconButton, type IconButtonProps, type IconButtonSize } from './IconButton/IconButton';
-export { breakIconComponent } from './icons';
+export { breakIconComponent, isBreakIcon } from './icons';
 export { Input, type InputProps } from './Input/Input';
 export { Label, type LabelProps } from './Label/Label';
 export { Select, type SelectOption, type SelectProps } from './Select/Select';
