@@ -12,6 +12,8 @@ packages=(
   # headless desktop used by the end-to-end tests
   xvfb xauth xdotool wmctrl x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
   xserver-xorg-core xserver-xorg-video-dummy imagemagick pulseaudio procps python3
+  # finding page controls by their accessible names, as a screen reader does
+  at-spi2-core python3-pyatspi
   # driving the real pages (WebKit's WebDriver) and a real StatusNotifierWatcher for the tray
   webkit2gtk-driver haskell-status-notifier-item-utils
 )

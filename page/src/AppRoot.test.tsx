@@ -38,6 +38,7 @@ describe('AppRoot', () => {
     host.remove();
     document.documentElement.style.background = '';
     document.body.style.background = '';
+    document.documentElement.classList.remove('light', 'dark');
     vi.useRealTimers();
   });
 
@@ -82,12 +83,29 @@ describe('AppRoot', () => {
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Look Away');
   });
 
-  it.each(['', '?window=Tray'])('shows the product and its logo in the main role for %j', async (search) => {
+  it.each(['', '?window=Tray'])('shows the dashboard in the shell in the main role for %j, and the settings on request', async (search) => {
     render(<AppRoot search={search} />);
     await settle();
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Calmora');
-    expect(document.querySelector('img')?.getAttribute('src')).toBe('/Calmora.png');
+    expect(screen.getByRole('img', { name: 'Calmora Logo' })).toBeTruthy();
+    expect(screen.getByRole('heading', { name: 'Break Schedule' })).toBeTruthy();
+    expect(screen.getByRole('article', { name: 'Eye Rest' })).toBeTruthy();
     expect(document.body.style.background).toBe('');
+
+    act(() => screen.getByRole('button', { name: 'Settings' }).click());
+    expect(screen.queryByRole('heading', { name: 'Break Schedule' })).toBeNull();
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Settings');
+  });
+
+  it('puts a theme class on the root in the main role only', async () => {
+    for (const search of ['?window=tray', `?window=break&id=eye-rest&endTime=${Date.now() + 60_000}&startTime=${Date.now()}`]) {
+      render(<AppRoot search={search} />);
+      await settle();
+      expect(document.documentElement.classList.contains('light') || document.documentElement.classList.contains('dark')).toBe(false);
+      cleanup();
+    }
+    render(<AppRoot search="" />);
+    await settle();
+    expect(document.documentElement.classList.contains('light') || document.documentElement.classList.contains('dark')).toBe(true);
   });
 
   it('removes its event listeners when taken down', async () => {

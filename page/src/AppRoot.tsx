@@ -1,6 +1,8 @@
 import { useEffect, useState } from 'preact/hooks';
 import { BreakView } from './break/BreakView';
-import { MainView } from './main/MainView';
+import { DashboardView } from './main/dashboard/DashboardView';
+import { SettingsView } from './main/settings/SettingsView';
+import { AppShell } from './main/shell/AppShell';
 import {
   createBreakStore,
   createSchedulerStatus,
@@ -66,7 +68,20 @@ export function AppRoot({ search = window.location.search }: AppRootProps) {
   if (role === null) return null;
   if (role === 'break') return <BreakRole stores={stores} search={search} />;
   if (role === 'tray') return <TrayView schedulerStatus={stores.schedulerStatus} />;
-  return <MainView settingsStore={stores.settings} schedulerStatus={stores.schedulerStatus} />;
+  return <MainRole stores={stores} />;
+}
+
+function MainRole({ stores }: { stores: Stores }) {
+  const currentView = useStore(stores.settings, (state) => state.currentView);
+  return (
+    <AppShell settingsStore={stores.settings}>
+      {currentView === 'dashboard' ? (
+        <DashboardView breakStore={stores.breaks} schedulerStatus={stores.schedulerStatus} />
+      ) : (
+        <SettingsView settingsStore={stores.settings} />
+      )}
+    </AppShell>
+  );
 }
 
 function BreakRole({ stores, search }: { stores: Stores; search: string }) {

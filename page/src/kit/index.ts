@@ -1,2 +1,11 @@
 export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from './Button/Button';
-export { breakIconComponent } from './icons';
+export { Card, CardContent, CardDescription, CardHeader, CardTitle } from './Card/Card';
+export { classNames } from './classNames';
+export { Dialog, type DialogProps } from './Dialog/Dialog';
+export { IconButton, type IconButtonProps, type IconButtonSize } from './IconButton/IconButton';
+export { breakIconComponent, isBreakIcon } from './icons';
+export { Input, type InputProps } from './Input/Input';
+export { Label, type LabelProps } from './Label/Label';
+export { Select, type SelectOption, type SelectProps } from './Select/Select';
+export { Slider, type SliderProps } from './Slider/Slider';
+export { Toggle, type ToggleProps } from './Toggle/Toggle';

@@ -8,6 +8,10 @@ export { emptySchedulerStatus };
 export interface SchedulerStatusMirror extends Subscribable<SchedulerStatus> {
   readonly status: SchedulerStatus;
   load(): Promise<void>;
+  // Without seconds the pause lasts until resumed. Both complete once the core has acted; the
+  // changed status arrives as its event, so a refused request leaves the status as it was.
+  pauseScheduler(seconds?: number): Promise<void>;
+  resumeScheduler(): Promise<void>;
   dispose(): void;
 }
 
@@ -25,6 +29,20 @@ export function createSchedulerStatus(): SchedulerStatusMirror {
         state.set(await call('scheduler.status'));
       } catch (error) {
         console.error('Failed to load the scheduler status:', error);
+      }
+    },
+    async pauseScheduler(seconds) {
+      try {
+        await call('scheduler.pause', seconds === undefined ? undefined : { seconds });
+      } catch (error) {
+        console.error('Failed to pause the schedule:', error);
+      }
+    },
+    async resumeScheduler() {
+      try {
+        await call('scheduler.resume');
+      } catch (error) {
+        console.error('Failed to resume the schedule:', error);
       }
     },
     dispose: stopListening,

@@ -157,4 +157,31 @@ describe('scheduler status mirror', () => {
     dispatchBridgeEvent('scheduler-status', { status: { ...emptySchedulerStatus, isPaused: true } });
     expect(mirror.status).toMatchObject({ isPaused: true, nextBreak: null });
   });
+
+  it.each<[string, (mirror: ReturnType<typeof createSchedulerStatus>) => Promise<void>, OperationName, unknown]>([
+    ['an open-ended pause', (mirror) => mirror.pauseScheduler(), 'scheduler.pause', {}],
+    ['a timed pause', (mirror) => mirror.pauseScheduler(1800), 'scheduler.pause', { seconds: 1800 }],
+    ['a resume', (mirror) => mirror.resumeScheduler(), 'scheduler.resume', {}],
+  ])('forwards %s and leaves the status to the core\'s event', async (_case, run, op, args) => {
+    host = installFakeHost({ [op]: () => null });
+    const mirror = createSchedulerStatus();
+    disposers.push(mirror.dispose);
+    await run(mirror);
+    expect(host.callsOf(op)).toEqual([args]);
+    expect(mirror.status).toEqual(emptySchedulerStatus);
+  });
+
+  it('logs a refused pause and keeps the status', async () => {
+    host = installFakeHost({
+      'scheduler.pause': () => {
+        throw new Error('not now');
+      },
+    });
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const mirror = createSchedulerStatus();
+    disposers.push(mirror.dispose);
+    await mirror.pauseScheduler();
+    expect(logged).toHaveBeenCalledWith('Failed to pause the schedule:', expect.objectContaining({ message: 'not now' }));
+    expect(mirror.status.isPaused).toBe(false);
+  });
 });

@@ -21,6 +21,9 @@ e2e_begin() {
   export XDG_CACHE_HOME=$E2E_TMP/cache XDG_RUNTIME_DIR=$E2E_TMP/runtime
   mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # Services that D-Bus starts on demand (the accessibility bus among them) get this test's
+  # own directories as well, so tests running side by side never share a socket.
+  dbus-update-activation-environment HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
   trap e2e_cleanup EXIT
 }
 
@@ -53,6 +56,7 @@ e2e_start_desktop() {
   for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
   [[ -s $display_file ]] || { echo "X server did not start" >&2; exit 1; }
   export DISPLAY=:$(head -n1 "$display_file")
+  dbus-update-activation-environment DISPLAY
   if ((monitors > 1)); then
     local previous=DUMMY0 output
     for ((m = 1; m < monitors; m++)); do
@@ -202,6 +206,10 @@ e2e_popup_count() {
   done
   echo "$count"
 }
+
+# Finds a page control by its role and accessible name over AT-SPI, as a screen reader would:
+# e2e_atspi wait|gone|press ROLE NAME [SECONDS] (see lib/atspi.py).
+e2e_atspi() { /usr/bin/python3 "$E2E_ROOT/tests/e2e/lib/atspi.py" "$@"; }
 
 e2e_visible_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 

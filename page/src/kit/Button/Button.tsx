@@ -1,4 +1,5 @@
 import type { ButtonHTMLAttributes, ComponentChildren } from 'preact';
+import { classNames } from '../classNames';
 import './Button.css';
 
 export type ButtonVariant = 'primary' | 'secondary' | 'outline' | 'ghost';
@@ -10,8 +11,8 @@ export interface ButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement
   children?: ComponentChildren;
 }
 
-// A text button. The caller's class comes last so that its styling wins over the button's own.
+// A text button.
 export function Button({ variant = 'primary', size = 'md', class: extraClass, className, type, ...rest }: ButtonProps) {
-  const classes = ['button', `button--${variant}`, `button--${size}`, extraClass, className].filter(Boolean).join(' ');
+  const classes = classNames('button', 'button--text', `button--${variant}`, `button--${size}`, extraClass, className);
   return <button type={type ?? 'button'} class={classes} {...rest} />;
 }

@@ -1,0 +1,179 @@
+import { Pause, Pencil, Play, Plus, Trash2 } from 'lucide-preact';
+import { useId, useState } from 'preact/hooks';
+import type { BreakDefinition } from '../../bridge';
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Dialog, IconButton, Toggle, breakIconComponent } from '../../kit';
+import { useStore, type BreakStore, type SchedulerStatusMirror } from '../../stores';
+import { BreakForm } from '../editor/BreakForm';
+import { NextBreakCard } from './NextBreakCard';
+import { greeting, scheduleSummary } from './texts';
+import './DashboardView.css';
+
+export interface DashboardViewProps {
+  breakStore: BreakStore;
+  schedulerStatus: SchedulerStatusMirror;
+}
+
+// The main window's home: the greeting, the countdown to the next break, the pause of the
+// whole schedule, and the break list with its dialogs.
+export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProps) {
+  const { breaks, isLoading } = useStore(breakStore);
+  const isPaused = useStore(schedulerStatus, (status) => status.isPaused);
+  const [isAdding, setAdding] = useState(false);
+  const [editing, setEditing] = useState<BreakDefinition | null>(null);
+  const [deleting, setDeleting] = useState<BreakDefinition | null>(null);
+
+  return (
+    <div class="dashboard">
+      <header class="dashboard__header">
+        <div class="dashboard__greeting">
+          <h1 class="dashboard__title">{greeting(new Date().getHours())} 👋</h1>
+          <p class="dashboard__muted">Here is your wellness summary for today.</p>
+        </div>
+        <div class="dashboard__actions">
+          {isPaused ? (
+            <Button variant="outline" onClick={() => void schedulerStatus.resumeScheduler()}>
+              <Play class="dashboard__button-icon" />
+              Resume
+            </Button>
+          ) : (
+            <Button variant="outline" onClick={() => void schedulerStatus.pauseScheduler()}>
+              <Pause class="dashboard__button-icon" />
+              Pause All
+            </Button>
+          )}
+          <Button onClick={() => setAdding(true)}>
+            <Plus class="dashboard__button-icon" />
+            Add Break
+          </Button>
+        </div>
+      </header>
+
+      <NextBreakCard schedulerStatus={schedulerStatus} />
+
+      <section class="dashboard__schedule" aria-labelledby="break-schedule-heading">
+        <div>
+          <h2 class="dashboard__section-title" id="break-schedule-heading">
+            Break Schedule
+          </h2>
+          <p class="dashboard__small-muted">Manage your routines and intervals.</p>
+        </div>
+        {isLoading ? (
+          <p class="dashboard__small-muted pulse">Loading schedule...</p>
+        ) : (
+          <div class="dashboard__grid">
+            {breaks.map((definition) => (
+              <BreakCard
+                key={definition.id}
+                definition={definition}
+                onToggle={() => void breakStore.toggleBreak(definition.id)}
+                onEdit={() => setEditing(structuredClone(definition))}
+                onDelete={() => setDeleting(definition)}
+              />
+            ))}
+          </div>
+        )}
+      </section>
+
+      <Dialog isOpen={isAdding} onClose={() => setAdding(false)} title="Add New Break" description="Configure a new wellness break schedule.">
+        <BreakForm
+          onSubmit={async (record) => {
+            await breakStore.addBreak(record);
+            setAdding(false);
+          }}
+          onCancel={() => setAdding(false)}
+        />
+      </Dialog>
+
+      <Dialog isOpen={editing !== null} onClose={() => setEditing(null)} title="Edit Break" description="Update your existing schedule.">
+        {editing !== null && (
+          <BreakForm
+            key={editing.id}
+            initialBreak={editing}
+            onSubmit={async (record) => {
+              await breakStore.updateBreak(record.id, record);
+              setEditing(null);
+            }}
+            onCancel={() => setEditing(null)}
+          />
+        )}
+      </Dialog>
+
+      <Dialog
+        isOpen={deleting !== null}
+        onClose={() => setDeleting(null)}
+        title="Delete Schedule"
+        description="Are you sure you want to delete this schedule?"
+      >
+        {deleting !== null && (
+          <div class="dashboard__confirm">
+            <p class="dashboard__small-muted">
+              This action cannot be undone. This will permanently delete the <strong>{deleting.name}</strong> schedule.
+            </p>
+            <div class="dashboard__confirm-buttons">
+              <Button variant="outline" onClick={() => setDeleting(null)}>
+                Cancel
+              </Button>
+              <Button
+                class="dashboard__delete-button"
+                onClick={async () => {
+                  await breakStore.deleteBreak(deleting.id);
+                  setDeleting(null);
+                }}
+              >
+                Delete
+              </Button>
+            </div>
+          </div>
+        )}
+      </Dialog>
+    </div>
+  );
+}
+
+interface BreakCardProps {
+  definition: BreakDefinition;
+  onToggle: () => void;
+  onEdit: () => void;
+  onDelete: () => void;
+}
+
+// One break of the list. The card is named by the break, and so is its switch; the card carries
+// the break's id for tests that must tell two breaks of the same name apart.
+function BreakCard({ definition, onToggle, onEdit, onDelete }: BreakCardProps) {
+  const titleId = useId();
+  const Icon = breakIconComponent(definition.icon);
+  return (
+    <Card class="break-card" role="article" aria-labelledby={titleId} data-break-id={definition.id}>
+      <CardHeader class="break-card__header">
+        <div class="break-card__tile">
+          <Icon class="break-card__icon" />
+        </div>
+        <div class="break-card__texts">
+          <CardTitle class="break-card__name" id={titleId}>
+            {definition.name}
+          </CardTitle>
+          <CardDescription class="break-card__description">
+            {definition.description === '' ? 'No description provided.' : definition.description}
+          </CardDescription>
+        </div>
+        <div class="break-card__actions">
+          <IconButton size="sm" title="Edit" onClick={onEdit}>
+            <Pencil class="break-card__action-icon" />
+          </IconButton>
+          <IconButton size="sm" title="Delete" class="break-card__delete" onClick={onDelete}>
+            <Trash2 class="break-card__action-icon" />
+          </IconButton>
+        </div>
+      </CardHeader>
+      <CardContent>
+        <div class="break-card__bottom">
+          <span class="dashboard__small-muted">{scheduleSummary(definition)}</span>
+          <div class="break-card__switch">
+            <span class="break-card__state">{definition.enabled ? 'On' : 'Off'}</span>
+            <Toggle pressed={definition.enabled} onPressedChange={onToggle} aria-labelledby={titleId} />
+          </div>
+        </div>
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,35 @@
+import { useId } from 'preact/hooks';
+import { Card, CardHeader, breakIconComponent, isBreakIcon } from '../../kit';
+import { useStore, type SchedulerStatusMirror } from '../../stores';
+import { formatCountdown } from './texts';
+
+export interface NextBreakCardProps {
+  schedulerStatus: SchedulerStatusMirror;
+}
+
+// The countdown to the next break as the scheduler reports it, redrawn with every status event.
+export function NextBreakCard({ schedulerStatus }: NextBreakCardProps) {
+  const { nextBreak, remainingSeconds, isPaused } = useStore(schedulerStatus);
+  const captionId = useId();
+  // Here a key outside the set draws nothing, where the list draws the cup.
+  const Icon = nextBreak !== null && isBreakIcon(nextBreak.icon) ? breakIconComponent(nextBreak.icon) : null;
+  return (
+    <Card class="next-break">
+      <CardHeader>
+        <p class="next-break__caption" id={captionId}>
+          Your next break is in
+        </p>
+        <p class="next-break__countdown" role="timer" aria-labelledby={captionId}>
+          {isPaused ? 'PAUSED' : formatCountdown(remainingSeconds)}
+        </p>
+        {!isPaused && nextBreak !== null && (
+          <p class="next-break__break">
+            {Icon !== null && <Icon class="next-break__icon" />}
+            <span class="next-break__name">{nextBreak.name}</span>
+          </p>
+        )}
+        {!isPaused && nextBreak === null && <p class="next-break__none">No active breaks scheduled.</p>}
+      </CardHeader>
+    </Card>
+  );
+}

@@ -1,0 +1,50 @@
+import { describe, expect, it } from 'vitest';
+import { formatCountdown, greeting, scheduleSummary } from './texts';
+
+describe('formatCountdown', () => {
+  it.each<[number | null | undefined, string]>([
+    [null, '--:--'],
+    [undefined, '--:--'],
+    [-1, '--:--'],
+    [-0.5, '--:--'],
+    [Number.NaN, '--:--'],
+    [0, '00:00'],
+    [0.9, '00:00'],
+    [59, '00:59'],
+    [65.7, '01:05'],
+    [3599.9, '59:59'],
+    [3600, '1h 00m 00s'],
+    [3725, '1h 02m 05s'],
+    [36000 + 59 * 60 + 59.99, '10h 59m 59s'],
+    [100 * 3600, '100h 00m 00s'],
+  ])('reads %s seconds as %s', (seconds, text) => {
+    expect(formatCountdown(seconds)).toBe(text);
+  });
+});
+
+describe('scheduleSummary', () => {
+  it.each([
+    [45, 120, 'Every 45m • 2m'],
+    [30, 60, 'Every 30m • 1m'],
+    [60, 90, 'Every 60m • 1.5m'],
+    [20, 100, 'Every 20m • 1.6666666666666667m'],
+    [10, 59, 'Every 10m • 59s'],
+    [5, 45, 'Every 5m • 45s'],
+    [1, 0, 'Every 1m • 0s'],
+  ])('every %s minutes for %s seconds reads %j', (intervalMinutes, durationSeconds, text) => {
+    expect(scheduleSummary({ intervalMinutes, durationSeconds })).toBe(text);
+  });
+});
+
+describe('greeting', () => {
+  it.each([
+    [0, 'Good morning'],
+    [11, 'Good morning'],
+    [12, 'Good afternoon'],
+    [16, 'Good afternoon'],
+    [17, 'Good evening'],
+    [23, 'Good evening'],
+  ])('at %s o\'clock says %s', (hour, text) => {
+    expect(greeting(hour)).toBe(text);
+  });
+});

@@ -1,0 +1,32 @@
+// The dashboard's texts that follow rules, kept pure so that each rule can be checked against a table.
+import type { BreakDefinition } from '../../bridge';
+
+// Nothing, a negative or an unreadable number reads "--:--". Otherwise whole seconds (the
+// fraction dropped) as "{h}h {mm}m {ss}s" from an hour on, else "{mm}:{ss}".
+export function formatCountdown(seconds: number | null | undefined): string {
+  if (seconds === null || seconds === undefined || Number.isNaN(seconds) || seconds < 0) return '--:--';
+  const whole = Math.floor(seconds);
+  const hours = Math.floor(whole / 3600);
+  const minutes = Math.floor((whole % 3600) / 60);
+  const rest = whole % 60;
+  const twoDigits = (value: number) => String(value).padStart(2, '0');
+  if (hours > 0) return `${hours}h ${twoDigits(minutes)}m ${twoDigits(rest)}s`;
+  return `${twoDigits(minutes)}:${twoDigits(rest)}`;
+}
+
+// From a minute on the duration reads in minutes, unrounded, in the shortest decimal form that
+// reads back as the same number (JavaScript's own number to text); below, in whole seconds.
+export function formatDuration(durationSeconds: number): string {
+  return durationSeconds >= 60 ? `${durationSeconds / 60}m` : `${durationSeconds}s`;
+}
+
+export function scheduleSummary(definition: Pick<BreakDefinition, 'intervalMinutes' | 'durationSeconds'>): string {
+  return `Every ${definition.intervalMinutes}m • ${formatDuration(definition.durationSeconds)}`;
+}
+
+// By the hour of the computer's own clock, not the working-hours zone.
+export function greeting(hour: number): string {
+  if (hour < 12) return 'Good morning';
+  if (hour < 17) return 'Good afternoon';
+  return 'Good evening';
+}

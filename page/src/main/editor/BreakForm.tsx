@@ -1,0 +1,233 @@
+import { ChevronDown, ChevronUp } from 'lucide-preact';
+import type { TargetedEvent } from 'preact';
+import { useId, useRef, useState } from 'preact/hooks';
+import { breakIcons, newBreakTemplate, type BreakDefinition } from '../../bridge';
+import { Button, Input, Label, Toggle, breakIconComponent, classNames } from '../../kit';
+import { newBreakId } from './breakId';
+import { parseNumberField, toggleDay, validateBreak, type BreakFormErrors } from './breakFormRules';
+import './BreakForm.css';
+
+export interface BreakFormProps {
+  // The break to edit; absent when adding one.
+  initialBreak?: BreakDefinition;
+  // Receives the whole record once it passes the rules; the form stays as it is until the
+  // caller closes it, and takes no second submit while the first is pending.
+  onSubmit: (record: BreakDefinition) => void | Promise<void>;
+  onCancel: () => void;
+}
+
+const dayLabels = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
+
+type NumberKey = 'intervalMinutes' | 'durationSeconds' | 'skipAfterSeconds';
+
+function startingRecord(initialBreak: BreakDefinition | undefined): BreakDefinition {
+  if (initialBreak !== undefined) return structuredClone(initialBreak);
+  return { id: newBreakId(), ...newBreakTemplate() };
+}
+
+// The editor of one break: a private copy of the record, checked only on submit.
+export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) {
+  const [record, setRecord] = useState(() => startingRecord(initialBreak));
+  const [advancedOpen, setAdvancedOpen] = useState(false);
+  const [errors, setErrors] = useState<BreakFormErrors>({});
+  const pending = useRef(false);
+  const ids = useId();
+  const fieldId = (name: string) => `${ids}-${name}`;
+
+  const change = (partial: Partial<BreakDefinition>) => setRecord((current) => ({ ...current, ...partial }));
+
+  // The field shows what is stored, as a controlled field would: an emptied field reads 0 and
+  // "2.9" reads 2.
+  const changeNumber = (key: NumberKey) => (event: TargetedEvent<HTMLInputElement>) => {
+    const field = event.currentTarget;
+    const value = parseNumberField(field.value);
+    if (field.value === '' || Number(field.value) !== value) field.value = String(value);
+    change({ [key]: value });
+  };
+
+  const submit = async (event: Event) => {
+    event.preventDefault();
+    if (pending.current) return;
+    const found = validateBreak(record);
+    setErrors(found);
+    if (Object.keys(found).length > 0) return;
+    pending.current = true;
+    try {
+      await onSubmit(record);
+    } finally {
+      pending.current = false;
+    }
+  };
+
+  const message = (key: keyof BreakFormErrors) =>
+    errors[key] === undefined ? null : (
+      <p class="break-form__error" id={fieldId(`${key}-error`)}>
+        {errors[key]}
+      </p>
+    );
+  const invalidProps = (key: 'name' | 'intervalMinutes' | 'durationSeconds') =>
+    errors[key] === undefined ? {} : { 'aria-invalid': 'true' as const, 'aria-describedby': fieldId(`${key}-error`) };
+
+  const requiredNumberField = (key: 'intervalMinutes' | 'durationSeconds', label: string) => (
+    <div class="break-form__field">
+      <Label htmlFor={fieldId(key)}>{label}</Label>
+      <Input id={fieldId(key)} type="number" min={1} value={record[key]} onInput={changeNumber(key)} {...invalidProps(key)} />
+      {message(key)}
+    </div>
+  );
+
+  return (
+    // The rules here replace the browser's own checks, so that typed values reach them as typed.
+    <form class="break-form" noValidate onSubmit={submit}>
+      <div class="break-form__fields">
+        <div class="break-form__field">
+          <Label htmlFor={fieldId('name')}>Break Name</Label>
+          <Input
+            id={fieldId('name')}
+            placeholder="e.g. Hydration Time"
+            value={record.name}
+            onInput={(event) => change({ name: event.currentTarget.value })}
+            {...invalidProps('name')}
+          />
+          {message('name')}
+        </div>
+        <div class="break-form__field">
+          <Label htmlFor={fieldId('description')}>Description (Optional)</Label>
+          <Input
+            id={fieldId('description')}
+            placeholder="e.g. Drink a glass of water"
+            value={record.description}
+            onInput={(event) => change({ description: event.currentTarget.value })}
+          />
+        </div>
+        <div class="break-form__field" role="group" aria-labelledby={fieldId('icon')}>
+          <span class="label" id={fieldId('icon')}>
+            Icon
+          </span>
+          <div class="break-form__icons">
+            {breakIcons.map((key) => {
+              const Icon = breakIconComponent(key);
+              const chosen = record.icon === key;
+              return (
+                <button
+                  type="button"
+                  key={key}
+                  class={classNames('break-form__choice', 'break-form__icon', chosen && 'break-form__choice--chosen')}
+                  aria-label={key}
+                  aria-pressed={chosen ? 'true' : 'false'}
+                  onClick={() => change({ icon: key })}
+                >
+                  <Icon class="break-form__icon-image" />
+                </button>
+              );
+            })}
+          </div>
+        </div>
+        <div class="break-form__columns">
+          {requiredNumberField('intervalMinutes', 'Interval (minutes)')}
+          {requiredNumberField('durationSeconds', 'Duration (seconds)')}
+        </div>
+      </div>
+
+      <div class="break-form__advanced">
+        <button
+          type="button"
+          class="break-form__advanced-toggle"
+          aria-expanded={advancedOpen ? 'true' : 'false'}
+          aria-controls={fieldId('advanced')}
+          onClick={() => setAdvancedOpen(!advancedOpen)}
+        >
+          {advancedOpen ? <ChevronUp class="break-form__chevron" /> : <ChevronDown class="break-form__chevron" />}
+          Advanced Settings
+        </button>
+        {advancedOpen && (
+          <div class="break-form__advanced-body" id={fieldId('advanced')}>
+            <div class="break-form__field" role="group" aria-labelledby={fieldId('days')}>
+              <span class="label" id={fieldId('days')}>
+                Active Days
+              </span>
+              <div class="break-form__days">
+                {dayLabels.map((label, day) => {
+                  const chosen = record.activeDays.includes(day);
+                  return (
+                    <button
+                      type="button"
+                      key={label}
+                      class={classNames('break-form__choice', 'break-form__day', chosen && 'break-form__choice--chosen')}
+                      aria-pressed={chosen ? 'true' : 'false'}
+                      onClick={() => change({ activeDays: toggleDay(record.activeDays, day) })}
+                    >
+                      {label}
+                    </button>
+                  );
+                })}
+              </div>
+            </div>
+            <div class="break-form__times">
+              <div class="break-form__columns">
+                <div class="break-form__field">
+                  <Label htmlFor={fieldId('start')}>Start Time</Label>
+                  <Input
+                    id={fieldId('start')}
+                    type="time"
+                    value={record.startTime}
+                    onInput={(event) => change({ startTime: event.currentTarget.value })}
+                    aria-describedby={errors.time === undefined ? undefined : fieldId('time-error')}
+                  />
+                </div>
+                <div class="break-form__field">
+                  <Label htmlFor={fieldId('end')}>End Time</Label>
+                  <Input
+                    id={fieldId('end')}
+                    type="time"
+                    value={record.endTime}
+                    onInput={(event) => change({ endTime: event.currentTarget.value })}
+                    aria-describedby={errors.time === undefined ? undefined : fieldId('time-error')}
+                  />
+                </div>
+              </div>
+              {message('time')}
+            </div>
+            <div class="break-form__columns">
+              <div class="break-form__field">
+                <Label htmlFor={fieldId('skip')}>Skip Lock (seconds)</Label>
+                <Input
+                  id={fieldId('skip')}
+                  type="number"
+                  min={0}
+                  value={record.skipAfterSeconds ?? ''}
+                  onInput={changeNumber('skipAfterSeconds')}
+                  aria-describedby={fieldId('skip-hint')}
+                />
+                <p class="break-form__tiny-hint" id={fieldId('skip-hint')}>
+                  Time before skip is allowed.
+                </p>
+              </div>
+            </div>
+            <div class="break-form__switch-row">
+              <div class="break-form__switch-texts">
+                <Label htmlFor={fieldId('sound')}>Play Sound</Label>
+                <p class="break-form__hint" id={fieldId('sound-hint')}>
+                  Play a notification sound when break starts.
+                </p>
+              </div>
+              <Toggle
+                id={fieldId('sound')}
+                aria-describedby={fieldId('sound-hint')}
+                pressed={record.soundEnabled}
+                onPressedChange={(soundEnabled) => change({ soundEnabled })}
+              />
+            </div>
+          </div>
+        )}
+      </div>
+
+      <div class="break-form__buttons">
+        <Button variant="ghost" onClick={onCancel}>
+          Cancel
+        </Button>
+        <Button type="submit">{initialBreak === undefined ? 'Add Break' : 'Save Changes'}</Button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,64 @@
+import type { ComponentChildren } from 'preact';
+import { LayoutDashboard, Settings } from 'lucide-preact';
+import { useEffect } from 'preact/hooks';
+import { IconButton } from '../../kit';
+import { useStore, type MainView, type SettingsStore } from '../../stores';
+import './AppShell.css';
+
+export interface AppShellProps {
+  settingsStore: SettingsStore;
+  // The view of `currentView`, chosen by the caller.
+  children?: ComponentChildren;
+}
+
+const systemDarkQuery = '(prefers-color-scheme: dark)';
+
+// Applies the theme once when the shell is first shown. While the theme is "system" the page
+// then follows the desktop's scheme as it changes.
+function useTheme(settingsStore: SettingsStore): void {
+  useEffect(() => {
+    settingsStore.setTheme(settingsStore.theme);
+    const query = window.matchMedia?.(systemDarkQuery);
+    if (query === undefined) return undefined;
+    const follow = () => {
+      if (settingsStore.theme === 'system') settingsStore.setTheme('system');
+    };
+    query.addEventListener('change', follow);
+    return () => query.removeEventListener('change', follow);
+  }, [settingsStore]);
+}
+
+// The frame of the main window: the sidebar with the logo and the two views' buttons, and the
+// scrolling content area.
+export function AppShell({ settingsStore, children }: AppShellProps) {
+  const currentView = useStore(settingsStore, (state) => state.currentView);
+  useTheme(settingsStore);
+
+  const navigationButton = (view: MainView, title: string, icon: ComponentChildren) => (
+    <IconButton
+      title={title}
+      variant={currentView === view ? 'secondary' : 'ghost'}
+      aria-current={currentView === view ? 'page' : undefined}
+      onClick={() => {
+        if (settingsStore.currentView !== view) settingsStore.setCurrentView(view);
+      }}
+    >
+      {icon}
+    </IconButton>
+  );
+
+  return (
+    <div class="app-shell">
+      <nav class="app-shell__sidebar" aria-label="Views">
+        <div class="app-shell__group">
+          <img class="app-shell__logo" src="/Calmora.png" alt="Calmora Logo" />
+          {navigationButton('dashboard', 'Dashboard', <LayoutDashboard class="app-shell__icon" />)}
+        </div>
+        <div class="app-shell__group">{navigationButton('settings', 'Settings', <Settings class="app-shell__icon" />)}</div>
+      </nav>
+      <main class="app-shell__content">
+        <div class="app-shell__column">{children}</div>
+      </main>
+    </div>
+  );
+}
