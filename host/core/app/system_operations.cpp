@@ -1,0 +1,33 @@
+#include "core/app/system_operations.hpp"
+
+namespace calmora::app {
+
+using nlohmann::json;
+using windows::CallContext;
+using windows::Grant;
+
+namespace {
+
+Result<json> null_or_error(const Status& status) {
+    if (!status) return Error{status.error()};
+    return json(nullptr);
+}
+
+}  // namespace
+
+void register_system_operations(windows::BridgeRouter& router, system::LaunchAtLogin& launch_at_login) {
+    router.add_sync("autostart.isEnabled", Grant::main_window,
+                    [&launch_at_login](const CallContext&, const json&) -> Result<json> {
+                        auto enabled = launch_at_login.is_enabled();
+                        if (!enabled) return Error{enabled.error()};
+                        return json(*enabled);
+                    });
+    router.add_sync("autostart.enable", Grant::main_window, [&launch_at_login](const CallContext&, const json&) {
+        return null_or_error(launch_at_login.enable());
+    });
+    router.add_sync("autostart.disable", Grant::main_window, [&launch_at_login](const CallContext&, const json&) {
+        return null_or_error(launch_at_login.disable());
+    });
+}
+
+}  // namespace calmora::app
