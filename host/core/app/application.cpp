@@ -26,6 +26,7 @@
 #include "core/sound/synth_audio_service.hpp"
 #include "core/system/idle_time_linux.hpp"
 #include "core/system/launch_at_login_xdg.hpp"
+#include "core/system/link_opener_gio.hpp"
 #include "core/system/notifier_dbus.hpp"
 #include "core/system/sound_output_pulse.hpp"
 #include "core/windows/window_manager.hpp"
@@ -64,6 +65,7 @@ struct Application::Services {
     sound::SynthAudioService audio;
     scheduler::Scheduler scheduler;
     system::XdgAutostart launch_at_login;
+    system::GioLinkOpener opener;
     SystemManager system_manager;
     SettingsEffects settings_effects;
     std::unique_ptr<Timer> main_window_revival;
@@ -79,7 +81,7 @@ Application::Application(Context context) : m_context(std::move(context)) {
     model::register_model_operations(s.router, s.store, s.settings, s.breaks, s.windows);
     scheduler::register_scheduler_operations(s.router, s.scheduler, s.windows);
     sound::register_sound_operations(s.router, s.audio);
-    register_system_operations(s.router, s.launch_at_login);
+    register_system_operations(s.router, s.launch_at_login, s.opener);
 
     s.settings.load();
     s.breaks.load();

@@ -15,7 +15,8 @@ Result<json> null_or_error(const Status& status) {
 
 }  // namespace
 
-void register_system_operations(windows::BridgeRouter& router, system::LaunchAtLogin& launch_at_login) {
+void register_system_operations(windows::BridgeRouter& router, system::LaunchAtLogin& launch_at_login,
+                                system::LinkOpener& opener) {
     router.add_sync("autostart.isEnabled", Grant::main_window,
                     [&launch_at_login](const CallContext&, const json&) -> Result<json> {
                         auto enabled = launch_at_login.is_enabled();
@@ -28,6 +29,21 @@ void register_system_operations(windows::BridgeRouter& router, system::LaunchAtL
     router.add_sync("autostart.disable", Grant::main_window, [&launch_at_login](const CallContext&, const json&) {
         return null_or_error(launch_at_login.disable());
     });
+
+    router.add("opener.openUrl", Grant::all_windows,
+               [&opener](const CallContext&, const json& args, windows::Reply reply) {
+                   auto url = windows::text_argument(args, "url");
+                   if (!url) {
+                       reply(Error{url.error()});
+                       return;
+                   }
+                   // Starting a named program is more than opening an address; pages never ask it.
+                   if (auto with = args.find("with"); with != args.end() && !with->is_null()) {
+                       reply(Error{"opening an address with a named application is not supported"});
+                       return;
+                   }
+                   opener.open(*url, [reply](Status opened) { reply(null_or_error(opened)); });
+               });
 }
 
 }  // namespace calmora::app
