@@ -8,21 +8,18 @@
 #include <unistd.h>
 
 #include "core/app/app_config.hpp"
-#include "core/app/commands.hpp"
+#include "core/app/bridge_operations.hpp"
+#include "core/app/permissions.hpp"
 #include "core/app/settings_effects.hpp"
 #include "core/app/system_manager.hpp"
-#include "core/app/system_operations.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/log.hpp"
 #include "core/model/break_store.hpp"
 #include "core/model/key_value_store.hpp"
-#include "core/model/model_operations.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
 #include "core/scheduler/scheduler.hpp"
-#include "core/scheduler/scheduler_operations.hpp"
 #include "core/scheduler/time_zones.hpp"
-#include "core/sound/sound_operations.hpp"
 #include "core/sound/synth_audio_service.hpp"
 #include "core/system/idle_time_linux.hpp"
 #include "core/system/launch_at_login_xdg.hpp"
@@ -30,7 +27,6 @@
 #include "core/system/notifier_dbus.hpp"
 #include "core/system/sound_output_pulse.hpp"
 #include "core/windows/window_manager.hpp"
-#include "core/windows/window_operations.hpp"
 
 namespace calmora::app {
 
@@ -53,7 +49,7 @@ struct Application::Services {
 
     SystemClock clock;
     GlibTimerFactory timers;
-    windows::BridgeRouter router;
+    windows::BridgeRouter router{permission_table()};
     model::StoreService store;
     model::KeyValueStore key_value_store;
     model::SettingsStore settings;
@@ -76,12 +72,8 @@ Application::Application(Context context) : m_context(std::move(context)) {
     m_services = std::make_unique<Services>(m_context);
     Services& s = *m_services;
 
-    register_host_commands(s.router, [this] { request_quit(); }, *s.idle_time);
-    windows::register_window_operations(s.router, s.windows);
-    model::register_model_operations(s.router, s.store, s.settings, s.breaks, s.windows);
-    scheduler::register_scheduler_operations(s.router, s.scheduler, s.windows);
-    sound::register_sound_operations(s.router, s.audio);
-    register_system_operations(s.router, s.launch_at_login, s.opener);
+    register_bridge_operations(s.router, {[this] { request_quit(); }, *s.idle_time, s.windows, s.store, s.settings,
+                                          s.breaks, s.scheduler, s.audio, s.launch_at_login, s.opener});
 
     s.settings.load();
     s.breaks.load();

@@ -4,7 +4,6 @@ namespace calmora::app {
 
 using nlohmann::json;
 using windows::CallContext;
-using windows::Grant;
 
 namespace {
 
@@ -17,20 +16,20 @@ Result<json> null_or_error(const Status& status) {
 
 void register_system_operations(windows::BridgeRouter& router, system::LaunchAtLogin& launch_at_login,
                                 system::LinkOpener& opener) {
-    router.add_sync("autostart.isEnabled", Grant::main_window,
+    router.add_sync("autostart.isEnabled",
                     [&launch_at_login](const CallContext&, const json&) -> Result<json> {
                         auto enabled = launch_at_login.is_enabled();
                         if (!enabled) return Error{enabled.error()};
                         return json(*enabled);
                     });
-    router.add_sync("autostart.enable", Grant::main_window, [&launch_at_login](const CallContext&, const json&) {
+    router.add_sync("autostart.enable", [&launch_at_login](const CallContext&, const json&) {
         return null_or_error(launch_at_login.enable());
     });
-    router.add_sync("autostart.disable", Grant::main_window, [&launch_at_login](const CallContext&, const json&) {
+    router.add_sync("autostart.disable", [&launch_at_login](const CallContext&, const json&) {
         return null_or_error(launch_at_login.disable());
     });
 
-    router.add("opener.openUrl", Grant::all_windows,
+    router.add("opener.openUrl",
                [&opener](const CallContext&, const json& args, windows::Reply reply) {
                    auto url = windows::text_argument(args, "url");
                    if (!url) {

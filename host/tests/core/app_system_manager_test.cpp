@@ -13,6 +13,7 @@
 #include "core/model/key_value_store.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
+#include "system_fakes.hpp"
 #include "test_support.hpp"
 
 using namespace calmora;
@@ -20,30 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-class FakeLaunchAtLogin final : public system::LaunchAtLogin {
-public:
-    Result<bool> is_enabled() override {
-        calls.push_back("is_enabled");
-        if (failure) return Error{*failure};
-        return registered;
-    }
-    Status enable() override { return change("enable", true); }
-    Status disable() override { return change("disable", false); }
-
-    bool registered = false;
-    std::optional<std::string> failure;         // every call fails
-    std::optional<std::string> change_failure;  // enable and disable fail
-    std::vector<std::string> calls;
-
-private:
-    Status change(const char* call, bool value) {
-        calls.push_back(call);
-        if (failure) return Error{*failure};
-        if (change_failure) return Error{*change_failure};
-        registered = value;
-        return ok_status();
-    }
-};
+using calmora::testing::FakeLaunchAtLogin;
 
 struct LogLine {
     log::Level level;

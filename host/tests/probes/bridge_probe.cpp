@@ -11,6 +11,7 @@
 #include <glib.h>
 
 #include "core/app/app_config.hpp"
+#include "core/app/permissions.hpp"
 #include "core/app/system_operations.hpp"
 #include "core/system/launch_at_login_xdg.hpp"
 #include "core/system/link_opener_gio.hpp"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     system::XdgAutostart launch_at_login(system::XdgAutostart::default_directory(), app::application_id,
                                          app::product_name, executable);
     system::GioLinkOpener opener;
-    windows::BridgeRouter router;
+    windows::BridgeRouter router(app::permission_table());
     app::register_system_operations(router, launch_at_login, opener);
 
     std::optional<Result<nlohmann::json>> answer;
