@@ -8,24 +8,25 @@
 #include <unistd.h>
 
 #include "core/app/app_config.hpp"
-#include "core/app/commands.hpp"
+#include "core/app/bridge_operations.hpp"
+#include "core/app/permissions.hpp"
+#include "core/app/settings_effects.hpp"
+#include "core/app/system_manager.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/log.hpp"
 #include "core/model/break_store.hpp"
 #include "core/model/key_value_store.hpp"
-#include "core/model/model_operations.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
 #include "core/scheduler/scheduler.hpp"
-#include "core/scheduler/scheduler_operations.hpp"
 #include "core/scheduler/time_zones.hpp"
-#include "core/sound/sound_operations.hpp"
 #include "core/sound/synth_audio_service.hpp"
 #include "core/system/idle_time_linux.hpp"
+#include "core/system/launch_at_login_xdg.hpp"
+#include "core/system/link_opener_gio.hpp"
 #include "core/system/notifier_dbus.hpp"
 #include "core/system/sound_output_pulse.hpp"
 #include "core/windows/window_manager.hpp"
-#include "core/windows/window_operations.hpp"
 
 namespace calmora::app {
 
@@ -40,11 +41,15 @@ struct Application::Services {
           idle_time(system::make_system_idle_time_source()),
           notifier(context.window_icon.string()),
           audio(settings, sound_output, notifier),
-          scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time}) {}
+          scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time}),
+          launch_at_login(system::XdgAutostart::default_directory(), context.application_id, context.product_name,
+                          context.executable),
+          system_manager(settings, launch_at_login),
+          settings_effects(settings, launch_at_login) {}
 
     SystemClock clock;
     GlibTimerFactory timers;
-    windows::BridgeRouter router;
+    windows::BridgeRouter router{permission_table()};
     model::StoreService store;
     model::KeyValueStore key_value_store;
     model::SettingsStore settings;
@@ -55,6 +60,10 @@ struct Application::Services {
     system::PulseSoundOutput sound_output;
     sound::SynthAudioService audio;
     scheduler::Scheduler scheduler;
+    system::XdgAutostart launch_at_login;
+    system::GioLinkOpener opener;
+    SystemManager system_manager;
+    SettingsEffects settings_effects;
     std::unique_ptr<Timer> main_window_revival;
 };
 
@@ -63,15 +72,13 @@ Application::Application(Context context) : m_context(std::move(context)) {
     m_services = std::make_unique<Services>(m_context);
     Services& s = *m_services;
 
-    register_host_commands(s.router, [this] { request_quit(); }, *s.idle_time);
-    windows::register_window_operations(s.router, s.windows);
-    model::register_model_operations(s.router, s.store, s.settings, s.breaks, s.windows);
-    scheduler::register_scheduler_operations(s.router, s.scheduler, s.windows);
-    sound::register_sound_operations(s.router, s.audio);
+    register_bridge_operations(s.router, {[this] { request_quit(); }, *s.idle_time, s.windows, s.store, s.settings,
+                                          s.breaks, s.scheduler, s.audio, s.launch_at_login, s.opener});
 
     s.settings.load();
     s.breaks.load();
     s.scheduler.init();
+    s.system_manager.init();
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
@@ -130,8 +137,11 @@ int Application::run() {
     const guint interrupt_source = g_unix_signal_add(SIGINT, quit_on_signal, this);
     const guint hangup_source = g_unix_signal_add(SIGHUP, quit_on_signal, this);
 
+    // The main window's start, with the settings as they are at this moment.
+    const model::GlobalSettings settings = s.settings.typed();
     s.windows.create_window(main_window_label, m_context.main_window);
-    if (!s.settings.typed().start_minimized) s.windows.show(main_window_label);
+    if (!settings.start_minimized) s.windows.show(main_window_label);
+    reconcile_launch_at_login(settings.launch_at_startup, s.launch_at_login);
 
     g_main_loop_run(m_loop);
 

@@ -7,7 +7,6 @@ namespace calmora::model {
 
 using nlohmann::json;
 using windows::CallContext;
-using windows::Grant;
 
 namespace {
 
@@ -58,14 +57,14 @@ Result<std::string> store_path_argument(const json& args) {
 void register_model_operations(windows::BridgeRouter& router, StoreService& store, SettingsStore& settings,
                                BreakStore& breaks, windows::WindowService& windows) {
     // Store.
-    router.add_sync("store.load", Grant::all_windows, [&store](const CallContext&, const json& args) -> Result<json> {
+    router.add_sync("store.load", [&store](const CallContext&, const json& args) -> Result<json> {
         auto path = store_path_argument(args);
         if (!path) return Error{path.error()};
         auto handle = store.load(*path);
         if (!handle) return Error{handle.error()};
         return json(*handle);
     });
-    router.add_sync("store.get", Grant::all_windows, [&store](const CallContext&, const json& args) -> Result<json> {
+    router.add_sync("store.get", [&store](const CallContext&, const json& args) -> Result<json> {
         auto handle = handle_argument(args, "rid");
         if (!handle) return Error{handle.error()};
         auto key = windows::text_argument(args, "key");
@@ -74,7 +73,7 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
         if (!entry) return Error{entry.error()};
         return json::array({entry->first, entry->second});
     });
-    router.add_sync("store.set", Grant::all_windows, [&store](const CallContext&, const json& args) -> Result<json> {
+    router.add_sync("store.set", [&store](const CallContext&, const json& args) -> Result<json> {
         auto handle = handle_argument(args, "rid");
         if (!handle) return Error{handle.error()};
         auto key = windows::text_argument(args, "key");
@@ -84,7 +83,7 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
         if (auto set = store.set(*handle, *key, **value); !set) return Error{set.error()};
         return json(nullptr);
     });
-    router.add_sync("store.save", Grant::all_windows, [&store](const CallContext&, const json& args) -> Result<json> {
+    router.add_sync("store.save", [&store](const CallContext&, const json& args) -> Result<json> {
         auto handle = handle_argument(args, "rid");
         if (!handle) return Error{handle.error()};
         if (auto saved = store.save(*handle); !saved) return Error{saved.error()};
@@ -92,9 +91,9 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
     });
 
     // Settings.
-    router.add_sync("settings.get", Grant::all_windows,
+    router.add_sync("settings.get",
                     [&settings](const CallContext&, const json&) -> Result<json> { return settings.settings(); });
-    router.add_sync("settings.update", Grant::all_windows,
+    router.add_sync("settings.update",
                     [&settings](const CallContext&, const json& args) -> Result<json> {
                         auto partial = object_argument(args, "partial");
                         if (!partial) return Error{partial.error()};
@@ -103,15 +102,15 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
                     });
 
     // Breaks.
-    router.add_sync("breaks.list", Grant::all_windows,
+    router.add_sync("breaks.list",
                     [&breaks](const CallContext&, const json&) -> Result<json> { return breaks.breaks(); });
-    router.add_sync("breaks.add", Grant::all_windows, [&breaks](const CallContext&, const json& args) -> Result<json> {
+    router.add_sync("breaks.add", [&breaks](const CallContext&, const json& args) -> Result<json> {
         auto definition = object_argument(args, "definition");
         if (!definition) return Error{definition.error()};
         breaks.add(*definition);
         return breaks.breaks();
     });
-    router.add_sync("breaks.update", Grant::all_windows,
+    router.add_sync("breaks.update",
                     [&breaks](const CallContext&, const json& args) -> Result<json> {
                         auto id = windows::text_argument(args, "id");
                         if (!id) return Error{id.error()};
@@ -120,14 +119,14 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
                         breaks.update(*id, *partial);
                         return breaks.breaks();
                     });
-    router.add_sync("breaks.delete", Grant::all_windows,
+    router.add_sync("breaks.delete",
                     [&breaks](const CallContext&, const json& args) -> Result<json> {
                         auto id = windows::text_argument(args, "id");
                         if (!id) return Error{id.error()};
                         breaks.remove(*id);
                         return breaks.breaks();
                     });
-    router.add_sync("breaks.toggle", Grant::all_windows,
+    router.add_sync("breaks.toggle",
                     [&breaks](const CallContext&, const json& args) -> Result<json> {
                         auto id = windows::text_argument(args, "id");
                         if (!id) return Error{id.error()};

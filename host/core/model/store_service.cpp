@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/base/atomic_file.hpp"
 #include "core/base/log.hpp"
 
 // Threading: every operation of the service, the delayed save included, runs on the core's one
@@ -204,59 +205,6 @@ std::string utc_timestamp() {
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
     return buffer;
-}
-
-// Writes `bytes` to `path` so that a crash leaves either the old or the new complete file: a
-// temporary file in the same directory, flushed to disk, renamed over the old one, and the
-// directory flushed so that the rename itself is durable.
-Status write_file_atomically(const fs::path& path, const std::string& bytes) {
-    const fs::path directory = path.parent_path();
-    // The temporary file is created with 0666 so that the process's file-creation mask decides
-    // its permissions, as for a file created in place; an existing file keeps its own mode.
-    int descriptor = -1;
-    fs::path temporary;
-    for (int attempt = 0; descriptor < 0; ++attempt) {
-        temporary = directory / ("." + path.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(attempt));
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && (errno != EEXIST || attempt >= 100))
-            return Error{os_error("could not create", temporary, errno)};
-    }
-    auto fail = [&](const char* what) -> Status {
-        const int error_number = errno;
-        if (descriptor >= 0) ::close(descriptor);
-        ::unlink(temporary.c_str());
-        return Error{os_error(what, temporary, error_number)};
-    };
-
-    struct stat existing{};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(descriptor, existing.st_mode & 07777);
-
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return fail("could not write");
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::fsync(descriptor) != 0) return fail("could not flush");
-    const int closed = ::close(descriptor);
-    descriptor = -1;
-    if (closed != 0) return fail("could not write");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error_number = errno;
-        ::unlink(temporary.c_str());
-        return Error{os_error("could not replace", path, error_number)};
-    }
-    if (const int directory_descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        directory_descriptor >= 0) {
-        ::fsync(directory_descriptor);
-        ::close(directory_descriptor);
-    }
-    return ok_status();
 }
 
 enum class LoadOutcome { loaded, missing, failed };

@@ -4,16 +4,15 @@ namespace calmora::scheduler {
 
 using nlohmann::json;
 using windows::CallContext;
-using windows::Grant;
 
 void register_scheduler_operations(windows::BridgeRouter& router, Scheduler& scheduler,
                                    windows::WindowService& windows) {
-    router.add_sync("scheduler.status", Grant::all_windows,
+    router.add_sync("scheduler.status",
                     [&scheduler](const CallContext&, const json&) -> Result<json> {
                         return scheduler.status().to_json();
                     });
 
-    router.add_sync("scheduler.pause", Grant::all_windows,
+    router.add_sync("scheduler.pause",
                     [&scheduler](const CallContext&, const json& args) -> Result<json> {
                         std::optional<double> seconds;
                         if (args.is_object()) {
@@ -28,12 +27,12 @@ void register_scheduler_operations(windows::BridgeRouter& router, Scheduler& sch
                         return scheduler.status().to_json();
                     });
 
-    router.add_sync("scheduler.resume", Grant::all_windows, [&scheduler](const CallContext&, const json&) -> Result<json> {
+    router.add_sync("scheduler.resume", [&scheduler](const CallContext&, const json&) -> Result<json> {
         scheduler.resume_scheduler();
         return scheduler.status().to_json();
     });
 
-    router.add("scheduler.shutdown", Grant::all_windows,
+    router.add("scheduler.shutdown",
                [&scheduler](const CallContext&, const json&, windows::Reply reply) {
                    scheduler.shutdown([reply] { reply(json(nullptr)); });
                });

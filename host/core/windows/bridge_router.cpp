@@ -4,16 +4,32 @@
 
 namespace calmora::windows {
 
-void BridgeRouter::add(const std::string& op, Grant grant, Handler handler) {
-    m_operations[op] = Operation{grant, std::move(handler)};
+namespace {
+
+// The one window that the set for the main window covers.
+constexpr const char* main_window_label = "main";
+
+bool grants(Grant grant, const std::string& label) {
+    return grant != Grant::main_window || label == main_window_label;
 }
 
+}  // namespace
+
+BridgeRouter::BridgeRouter(PermissionTable permissions) : m_permissions(std::move(permissions)) {}
+
+void BridgeRouter::add(const std::string& op, Handler handler) { m_handlers[op] = std::move(handler); }
+
 void BridgeRouter::add_sync(
-    const std::string& op, Grant grant,
-    std::function<Result<nlohmann::json>(const CallContext&, const nlohmann::json&)> handler) {
-    add(op, grant, [handler = std::move(handler)](const CallContext& context, const nlohmann::json& args, Reply reply) {
+    const std::string& op, std::function<Result<nlohmann::json>(const CallContext&, const nlohmann::json&)> handler) {
+    add(op, [handler = std::move(handler)](const CallContext& context, const nlohmann::json& args, Reply reply) {
         reply(handler(context, args));
     });
+}
+
+std::vector<std::string> BridgeRouter::operations() const {
+    std::vector<std::string> names;
+    for (const auto& entry : m_handlers) names.push_back(entry.first);
+    return names;
 }
 
 void BridgeRouter::dispatch(const CallContext& context, const std::string& op, const nlohmann::json& args,
@@ -22,19 +38,23 @@ void BridgeRouter::dispatch(const CallContext& context, const std::string& op, c
         reply(Error{"not allowed: \"" + op + "\" called from a page that Calmora did not serve"});
         return;
     }
-    auto found = m_operations.find(op);
-    if (found == m_operations.end()) {
+    auto handler = m_handlers.find(op);
+    if (handler == m_handlers.end()) {
         reply(Error{"command " + op + " not found"});
         return;
     }
-    const Operation& operation = found->second;
-    if (operation.grant == Grant::main_window && context.label != "main") {
+    auto permission = m_permissions.find(op);
+    if (permission == m_permissions.end()) {
+        reply(Error{op + " not allowed. No permission set grants this command"});
+        return;
+    }
+    if (!grants(permission->second, context.label)) {
         reply(Error{op + " not allowed. Permissions associated with this command: main window"});
         return;
     }
     const nlohmann::json& effective_args = args.is_null() ? nlohmann::json::object() : args;
     try {
-        operation.handler(context, effective_args, reply);
+        handler->second(context, effective_args, reply);
     } catch (const std::exception& error) {
         // Handlers report errors as values; this only keeps a slipped exception (a JSON type
         // error, say) from crossing the main loop.

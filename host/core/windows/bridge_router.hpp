@@ -1,12 +1,14 @@
 #pragma once
 // The core's side of the bridge: every page call arrives here with the calling window's label
 // and origin. Only documents served by the window server's own scheme may call anything; each
-// operation is granted by the permission sets or, for the three host commands, to every window.
-// Unknown operations are errors, never ignored.
+// operation is granted by the permission table that the router is made with, and an operation
+// the table does not name is granted to no window. Unknown operations are errors, never ignored.
+// Each area registers its own handlers; the table that grants them is the application's.
 
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +25,9 @@ enum class Grant {
     main_window,   // the set for the window "main" only
 };
 
+// Every operation that pages may call, with the windows that may call it.
+using PermissionTable = std::map<std::string, Grant, std::less<>>;
+
 struct CallContext {
     std::string label;   // the calling window
     std::string origin;  // scheme://host of the calling document
@@ -33,9 +38,11 @@ using Handler = std::function<void(const CallContext&, const nlohmann::json& arg
 
 class BridgeRouter {
 public:
-    void add(const std::string& op, Grant grant, Handler handler);
+    explicit BridgeRouter(PermissionTable permissions);
+
+    void add(const std::string& op, Handler handler);
     // A handler that answers at once.
-    void add_sync(const std::string& op, Grant grant,
+    void add_sync(const std::string& op,
                   std::function<Result<nlohmann::json>(const CallContext&, const nlohmann::json&)> handler);
 
     // Checks origin and grant, then runs the handler; every failure reaches `reply` as an error.
@@ -43,14 +50,14 @@ public:
     // always answer, `quit_app` included, before the loop ends).
     void dispatch(const CallContext& context, const std::string& op, const nlohmann::json& args, Reply reply) const;
 
-    bool has(const std::string& op) const { return m_operations.count(op) != 0; }
+    bool has(const std::string& op) const { return m_handlers.count(op) != 0; }
+    // The registered operations, sorted.
+    std::vector<std::string> operations() const;
+    const PermissionTable& permissions() const { return m_permissions; }
 
 private:
-    struct Operation {
-        Grant grant;
-        Handler handler;
-    };
-    std::map<std::string, Operation, std::less<>> m_operations;
+    PermissionTable m_permissions;
+    std::map<std::string, Handler, std::less<>> m_handlers;
 };
 
 // Argument helpers for handlers: an argument error names the argument.

@@ -14,7 +14,7 @@ nlohmann::json monitor_to_json(const Monitor& monitor) {
 void register_window_operations(BridgeRouter& router, WindowService& windows) {
     using nlohmann::json;
     auto own_window = [&router, &windows](const char* op, std::function<void(const std::string&)> action) {
-        router.add_sync(op, Grant::all_windows, [&windows, action](const CallContext& context, const json&) -> Result<json> {
+        router.add_sync(op, [&windows, action](const CallContext& context, const json&) -> Result<json> {
             if (!windows.exists(context.label)) return Error{"window not found: " + context.label};
             action(context.label);
             return json(nullptr);
@@ -25,7 +25,7 @@ void register_window_operations(BridgeRouter& router, WindowService& windows) {
     own_window("window.close", [&windows](const std::string& label) { windows.close(label); });
     own_window("window.setFocus", [&windows](const std::string& label) { windows.focus(label); });
 
-    router.add_sync("window.setPosition", Grant::all_windows,
+    router.add_sync("window.setPosition",
                     [&windows](const CallContext& context, const json& args) -> Result<json> {
                         auto x = model::read_integer(args, "x");
                         auto y = model::read_integer(args, "y");
@@ -34,13 +34,13 @@ void register_window_operations(BridgeRouter& router, WindowService& windows) {
                         windows.move(context.label, static_cast<int>(*x), static_cast<int>(*y));
                         return json(nullptr);
                     });
-    router.add_sync("window.isVisible", Grant::all_windows, [&windows](const CallContext& context, const json&) {
+    router.add_sync("window.isVisible", [&windows](const CallContext& context, const json&) {
         return Result<json>(json(windows.is_visible(context.label)));
     });
-    router.add_sync("window.current", Grant::all_windows, [](const CallContext& context, const json&) {
+    router.add_sync("window.current", [](const CallContext& context, const json&) {
         return Result<json>(json{{"label", context.label}});
     });
-    router.add("displays.list", Grant::all_windows, [&windows](const CallContext&, const json&, Reply reply) {
+    router.add("displays.list", [&windows](const CallContext&, const json&, Reply reply) {
         windows.list_monitors([reply](std::optional<std::vector<Monitor>> monitors) {
             if (!monitors) {
                 reply(Error{"the monitors cannot be listed"});

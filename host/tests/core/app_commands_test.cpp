@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/app/commands.hpp"
+#include "core/app/permissions.hpp"
 #include "core/windows/bridge_router.hpp"
+#include "bridge_calls.hpp"
 
 using namespace calmora;
+using calmora::testing::call;
 using nlohmann::json;
 
 namespace {
@@ -14,36 +17,12 @@ public:
     Result<std::int64_t> idle_milliseconds() override { return answer; }
 };
 
-struct Outcome {
-    bool ok = false;
-    json value;
-    std::string error;
-};
-
-Outcome call(const windows::BridgeRouter& router, const std::string& op, const json& args,
-             const std::string& label = "main", const std::string& origin = windows::page_origin) {
-    Outcome outcome;
-    int replies = 0;
-    router.dispatch({label, origin}, op, args, [&](Result<json> result) {
-        ++replies;
-        outcome.ok = result.ok();
-        if (result)
-            outcome.value = *result;
-        else
-            outcome.error = result.error();
-    });
-    EXPECT_EQ(replies, 1) << op;
-    return outcome;
-}
-
 class HostCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         app::register_host_commands(router, [this] { ++quit_requests; }, idle_time);
-        router.add_sync("autostart.enable", windows::Grant::main_window,
-                        [](const windows::CallContext&, const json&) { return Result<json>(true); });
     }
-    windows::BridgeRouter router;
+    windows::BridgeRouter router{app::permission_table()};
     FixedIdleTime idle_time;
     int quit_requests = 0;
 };
@@ -78,7 +57,7 @@ TEST_F(HostCommands, IdleTimeAnswersMillisecondsOrTheSystemsError) {
     EXPECT_EQ(failed.error, "the system cannot report the idle time");
 }
 
-TEST_F(HostCommands, DispatchRefusesUnknownNamesForeignOriginsAndUngrantedWindows) {
+TEST_F(HostCommands, DispatchRefusesUnknownNamesAndForeignOrigins) {
     struct Case {
         std::string op, label, origin;
         std::string error_part;
@@ -88,8 +67,6 @@ TEST_F(HostCommands, DispatchRefusesUnknownNamesForeignOriginsAndUngrantedWindow
         {"quit", "main", windows::page_origin, "not found"},
         {"quit_app", "main", "https://example.com", "not allowed"},
         {"greet", "main", "", "not allowed"},
-        {"autostart.enable", "break_window_0", windows::page_origin, "not allowed"},
-        {"autostart.enable", "tray", windows::page_origin, "not allowed"},
     };
     for (const auto& c : cases) {
         auto outcome = call(router, c.op, json{{"name", "x"}}, c.label, c.origin);
@@ -97,5 +74,4 @@ TEST_F(HostCommands, DispatchRefusesUnknownNamesForeignOriginsAndUngrantedWindow
         EXPECT_NE(outcome.error.find(c.error_part), std::string::npos) << outcome.error;
     }
     EXPECT_EQ(quit_requests, 0);
-    EXPECT_TRUE(call(router, "autostart.enable", nullptr, "main").ok);
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/app/permissions.hpp"
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/model_operations.hpp"
@@ -73,7 +74,7 @@ protected:
     // Delayed saves never fire here: everything the tests read from the file is saved at once.
     InertTimers m_timers;
     RecordingWindows m_windows;
-    BridgeRouter m_router;
+    BridgeRouter m_router{calmora::app::permission_table()};
     std::unique_ptr<StoreService> m_service;
     std::unique_ptr<KeyValueStore> m_values;
     std::unique_ptr<SettingsStore> m_settings;

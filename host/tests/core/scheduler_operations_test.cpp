@@ -1,3 +1,4 @@
+#include "core/app/permissions.hpp"
 #include "core/scheduler/scheduler_operations.hpp"
 #include "scheduler_fixture.hpp"
 
@@ -27,7 +28,7 @@ protected:
                                               [](const auto& event) { return event.first == "scheduler-status"; }));
     }
 
-    windows::BridgeRouter router;
+    windows::BridgeRouter router{app::permission_table()};
 };
 
 TEST_F(SchedulerOperations, StatusPauseAndResume) {

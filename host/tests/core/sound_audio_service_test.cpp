@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/permissions.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
@@ -215,7 +216,7 @@ TEST(AudioService, FailuresAreWarnings) {
 
 TEST(AudioService, PreviewFromAnyWindowPlaysAndAnswersNull) {
     Fixture fixture;
-    calmora::windows::BridgeRouter router;
+    calmora::windows::BridgeRouter router{calmora::app::permission_table()};
     calmora::sound::register_sound_operations(router, fixture.service);
 
     for (const char* label : {"main", "tray", "break_window_0"}) {

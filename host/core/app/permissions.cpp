@@ -1,0 +1,52 @@
+#include "core/app/permissions.hpp"
+
+namespace calmora::app {
+
+using windows::Grant;
+
+// Every operation a page may call, and who may call it. Only pages that Calmora serves itself
+// get anything at all (the router checks the origin first); an operation missing here is granted
+// to no window. A unit test keeps this table and the registered operations equal.
+const windows::PermissionTable& permission_table() {
+    static const windows::PermissionTable table = {
+        // The three host commands: every window.
+        {"quit_app", Grant::host_command},
+        {"greet", Grant::host_command},
+        {"get_system_idle_time", Grant::host_command},
+
+        // The set for all windows ("*"). The window operations act on the calling window only.
+        {"window.show", Grant::all_windows},
+        {"window.hide", Grant::all_windows},
+        {"window.close", Grant::all_windows},
+        {"window.setFocus", Grant::all_windows},
+        {"window.setPosition", Grant::all_windows},
+        {"window.isVisible", Grant::all_windows},
+        {"window.current", Grant::all_windows},
+        {"displays.list", Grant::all_windows},
+        {"store.load", Grant::all_windows},
+        {"store.get", Grant::all_windows},
+        {"store.set", Grant::all_windows},
+        {"store.save", Grant::all_windows},
+        {"settings.get", Grant::all_windows},
+        {"settings.update", Grant::all_windows},
+        {"breaks.list", Grant::all_windows},
+        {"breaks.add", Grant::all_windows},
+        {"breaks.update", Grant::all_windows},
+        {"breaks.delete", Grant::all_windows},
+        {"breaks.toggle", Grant::all_windows},
+        {"scheduler.status", Grant::all_windows},
+        {"scheduler.pause", Grant::all_windows},
+        {"scheduler.resume", Grant::all_windows},
+        {"scheduler.shutdown", Grant::all_windows},
+        {"sound.preview", Grant::all_windows},
+        {"opener.openUrl", Grant::all_windows},
+
+        // The set for the main window ("main"): launch at login.
+        {"autostart.isEnabled", Grant::main_window},
+        {"autostart.enable", Grant::main_window},
+        {"autostart.disable", Grant::main_window},
+    };
+    return table;
+}
+
+}  // namespace calmora::app

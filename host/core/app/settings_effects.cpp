@@ -1,0 +1,19 @@
+#include "core/app/settings_effects.hpp"
+
+#include "core/app/system_manager.hpp"
+
+namespace calmora::app {
+
+SettingsEffects::SettingsEffects(model::SettingsStore& settings, system::LaunchAtLogin& launch_at_login)
+    : m_settings(settings),
+      m_launch_at_login(launch_at_login),
+      m_subscription(settings.applied.subscribe([this](const nlohmann::json& partial) { on_applied(partial); })) {}
+
+SettingsEffects::~SettingsEffects() { m_settings.applied.unsubscribe(m_subscription); }
+
+void SettingsEffects::on_applied(const nlohmann::json& partial) {
+    // A field of another type than boolean carries no wish either way.
+    if (auto launch = model::read_bool(partial, "launchAtStartup")) set_launch_at_login(*launch, m_launch_at_login);
+}
+
+}  // namespace calmora::app

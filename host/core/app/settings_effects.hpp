@@ -1,0 +1,26 @@
+#pragma once
+// What a settings update does besides storing the record: a change that carries
+// `launchAtStartup` enables or disables launch at login at once, whatever the value was before.
+
+#include "core/base/signal.hpp"
+#include "core/model/settings_store.hpp"
+#include "core/system/launch_at_login.hpp"
+
+namespace calmora::app {
+
+class SettingsEffects {
+public:
+    SettingsEffects(model::SettingsStore& settings, system::LaunchAtLogin& launch_at_login);
+    ~SettingsEffects();
+    SettingsEffects(const SettingsEffects&) = delete;
+    SettingsEffects& operator=(const SettingsEffects&) = delete;
+
+private:
+    void on_applied(const nlohmann::json& partial);
+
+    model::SettingsStore& m_settings;
+    system::LaunchAtLogin& m_launch_at_login;
+    SubscriptionId m_subscription;
+};
+
+}  // namespace calmora::app

@@ -1,0 +1,14 @@
+#pragma once
+// The bridge operations of launch at login (autostart.isEnabled, autostart.enable,
+// autostart.disable) and of the link opener (opener.openUrl).
+
+#include "core/system/launch_at_login.hpp"
+#include "core/system/link_opener.hpp"
+#include "core/windows/bridge_router.hpp"
+
+namespace calmora::app {
+
+void register_system_operations(windows::BridgeRouter& router, system::LaunchAtLogin& launch_at_login,
+                                system::LinkOpener& opener);
+
+}  // namespace calmora::app

@@ -1,0 +1,16 @@
+#pragma once
+// Replacing a file so that a crash leaves either the old or the new complete file.
+
+#include <filesystem>
+#include <string>
+
+#include "shared/result.hpp"
+
+namespace calmora {
+
+// Writes `bytes` through a temporary file beside `path`, flushed to disk and renamed over it;
+// the folder is flushed too, so the rename itself is durable. An existing file keeps its mode; a
+// new one gets 0666 less the process's file-creation mask. Fails with the system's error text.
+Status write_file_atomically(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace calmora

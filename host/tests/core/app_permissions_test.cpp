@@ -1,0 +1,117 @@
+// The permission table against the operations the areas register, and what each window may call.
+
+#include "core/app/bridge_operations.hpp"
+#include "core/app/permissions.hpp"
+#include "bridge_calls.hpp"
+#include "scheduler_fixture.hpp"
+#include "system_fakes.hpp"
+
+namespace calmora::scheduler::testing {
+namespace {
+
+using calmora::testing::call;
+
+class Permissions : public SchedulerTest {
+protected:
+    Permissions() {
+        start();
+        app::register_bridge_operations(router, {[this] { ++quit_requests; }, idle_time, window_service, *store_service,
+                                                 *settings, *breaks, *scheduler, audio, launch_at_login, opener});
+        window_service.create_window("main", {});
+    }
+
+    windows::BridgeRouter router{app::permission_table()};
+    calmora::testing::FakeLaunchAtLogin launch_at_login;
+    calmora::testing::FakeLinkOpener opener;
+    int quit_requests = 0;
+};
+
+const std::vector<const char*> launch_at_login_operations = {"autostart.isEnabled", "autostart.enable",
+                                                             "autostart.disable"};
+
+TEST_F(Permissions, TheTableNamesExactlyTheRegisteredOperations) {
+    std::vector<std::string> granted;
+    for (const auto& entry : app::permission_table()) granted.push_back(entry.first);
+    // A registered operation missing from the table would be refused to every window; one in the
+    // table with no handler would be a grant for nothing.
+    EXPECT_EQ(router.operations(), granted);
+}
+
+TEST_F(Permissions, LaunchAtLoginAnswersTheMainWindowAlone) {
+    for (const char* label : {"tray", "break_window_0", "break_window_2", "Main", "main ", ""}) {
+        for (const char* op : launch_at_login_operations) {
+            auto refused = call(router, op, nullptr, label);
+            EXPECT_FALSE(refused.ok) << op << " from \"" << label << "\"";
+            EXPECT_NE(refused.error.find(std::string(op) + " not allowed"), std::string::npos) << refused.error;
+        }
+    }
+    EXPECT_TRUE(launch_at_login.calls.empty()) << "a refused call has no effect";
+    EXPECT_FALSE(launch_at_login.registered);
+
+    EXPECT_TRUE(call(router, "autostart.enable", nullptr, "main").ok);
+    EXPECT_TRUE(launch_at_login.registered);
+    EXPECT_EQ(call(router, "autostart.isEnabled", nullptr, "main").value, true);
+    EXPECT_TRUE(call(router, "autostart.disable", nullptr, "main").ok);
+    EXPECT_FALSE(launch_at_login.registered);
+}
+
+TEST_F(Permissions, HostCommandsAndTheSetForAllWindowsServeEveryWindow) {
+    for (const char* label : {"main", "tray", "break_window_0"}) {
+        EXPECT_TRUE(call(router, "greet", {{"name", "Ada"}}, label).ok) << label;
+        EXPECT_TRUE(call(router, "get_system_idle_time", nullptr, label).ok) << label;
+        EXPECT_TRUE(call(router, "settings.get", nullptr, label).ok) << label;
+        EXPECT_TRUE(call(router, "scheduler.status", nullptr, label).ok) << label;
+        EXPECT_TRUE(call(router, "opener.openUrl", {{"url", "https://calmora.example/"}}, label).ok) << label;
+    }
+    EXPECT_EQ(opener.opened.size(), 3u);
+    EXPECT_TRUE(call(router, "quit_app", nullptr, "break_window_0").ok);
+    EXPECT_EQ(quit_requests, 1);
+}
+
+TEST_F(Permissions, APageThatCalmoraDidNotServeGetsNothing) {
+    // Arguments that would make every operation act, had it been allowed.
+    const json args = {{"name", "x"}, {"url", "https://calmora.example/"}, {"partial", {{"soundVolume", 7}}},
+                       {"seconds", 60}, {"path", "calmora_store.json"}, {"id", "water"}, {"x", 1}, {"y", 2}};
+    const json settings_before = settings->settings();
+    for (const char* origin : {"https://calmora.example", "file://", "calmora://other", ""}) {
+        for (const auto& [op, grant] : app::permission_table()) {
+            auto refused = call(router, op, args, "main", origin);
+            EXPECT_FALSE(refused.ok) << op << " from " << origin;
+            EXPECT_NE(refused.error.find("not allowed"), std::string::npos) << refused.error;
+        }
+    }
+    EXPECT_EQ(quit_requests, 0);
+    EXPECT_TRUE(launch_at_login.calls.empty());
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(settings->settings(), settings_before);
+    EXPECT_FALSE(scheduler->status().is_paused());
+}
+
+TEST_F(Permissions, TheOpenerTakesOneAddressAndNoProgram) {
+    EXPECT_NE(call(router, "opener.openUrl", json::object(), "tray").error.find("url"), std::string::npos);
+    EXPECT_FALSE(call(router, "opener.openUrl", {{"url", 7}}, "tray").ok);
+    auto refused = call(router, "opener.openUrl", {{"url", "javascript:alert(1)"}}, "tray");
+    EXPECT_NE(refused.error.find("not allowed to open"), std::string::npos) << refused.error;
+    auto with = call(router, "opener.openUrl", {{"url", "https://calmora.example/"}, {"with", "xterm"}}, "main");
+    EXPECT_FALSE(with.ok);
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST(BridgeRouter, AnOperationTheTableDoesNotNameIsGrantedToNoWindow) {
+    windows::BridgeRouter router({{"listed", windows::Grant::all_windows}});
+    int runs = 0;
+    for (const char* op : {"listed", "unlisted"})
+        router.add_sync(op, [&runs](const windows::CallContext&, const json&) {
+            ++runs;
+            return Result<json>(nullptr);
+        });
+    EXPECT_TRUE(call(router, "listed", nullptr, "tray").ok);
+    auto refused = call(router, "unlisted", nullptr, "main");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("unlisted not allowed"), std::string::npos) << refused.error;
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(call(router, "absent", nullptr).error.find("not found"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace calmora::scheduler::testing

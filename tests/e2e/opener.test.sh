@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Outside addresses open in the default handler: an https address reaches the browser set for
+# x-scheme-handler/https (here a recording stand-in), while file: and javascript: addresses are
+# refused and start nothing. Launch at login answers the main window only.
+source "$(dirname "$0")/lib/session.sh"
+e2e_begin "$@"
+e2e_start_desktop
+probe=$E2E_BUILD/tests/calmora_bridge_probe
+opened=$E2E_TMP/opened.log
+: > "$opened"
+
+# A stand-in default browser and mail program that write down what they were asked to open.
+mkdir -p "$XDG_DATA_HOME/applications"
+cat > "$E2E_TMP/fake-browser" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >> "$opened"
+SCRIPT
+chmod +x "$E2E_TMP/fake-browser"
+cat > "$XDG_DATA_HOME/applications/calmora-test-browser.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Test Browser
+Exec=$E2E_TMP/fake-browser %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;
+ENTRY
+for type in x-scheme-handler/http x-scheme-handler/https x-scheme-handler/mailto; do
+  xdg-mime default calmora-test-browser.desktop "$type"
+done
+wait_opened() { for _ in $(seq 50); do grep -qxF "$1" "$opened" && return 0; sleep 0.1; done; return 1; }
+
+answer=$("$probe" tray opener.openUrl '{"url": "https://calmora.example/donate?from=settings"}')
+check "opener.openUrl answers null for an https address ($answer)" test "$answer" = null
+check "the default browser receives the address" wait_opened "https://calmora.example/donate?from=settings"
+"$probe" break_window_0 opener.openUrl '{"url": "mailto:hello@calmora.example"}' >/dev/null
+check "a mailto: address reaches its handler from a break window too" wait_opened "mailto:hello@calmora.example"
+
+for address in "file:///etc/passwd" "javascript:alert(1)" "FILE:///etc/hostname"; do
+  answer=$("$probe" main opener.openUrl "{\"url\": \"$address\"}")
+  code=$?
+  check "$address is refused ($answer)" bash -c "[[ $code -eq 1 && '$answer' == *'not allowed'* ]]"
+done
+sleep 1
+check "nothing but the two allowed addresses was opened" test "$(wc -l < "$opened")" -eq 2
+
+entry=$XDG_CONFIG_HOME/autostart/app.calmora.Calmora.desktop
+answer=$("$probe" break_window_0 autostart.enable)
+check "a break window may not enable launch at login ($answer)" \
+  bash -c "[[ '$answer' == *'autostart.enable not allowed'* ]]"
+check "and no entry was written" test ! -e "$entry"
+check "the main window may ($("$probe" main autostart.enable))" test -f "$entry"
+check "autostart.isEnabled answers true to the main window" test "$("$probe" main autostart.isEnabled)" = true
+"$probe" main autostart.disable >/dev/null
+check "autostart.disable removes the entry" test ! -e "$entry"
+e2e_finish
