@@ -6,8 +6,18 @@ BUILD_TYPE ?= RelWithDebInfo
 # `make run` and `make bench` build without it, as a release does.
 AUTOMATION ?= OFF
 test unit-test e2e-test: AUTOMATION = ON
+# The unit tests and the fuzz targets' corpora under AddressSanitizer and UBSan.
+SANITIZE_DIR ?= build-sanitize
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/host/tests/leaks.supp:print_suppressions=0
+# `make fuzz FUZZ_TARGET=records FUZZ_SECONDS=600`: libFuzzer (clang) on one target of host/fuzz/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_TARGET ?= records
+FUZZ_SECONDS ?= 600
 
-.PHONY: all deps page build run test unit-test page-test e2e-test bench clean
+.PHONY: all deps page build run test unit-test page-test e2e-test sanitize-build sanitize-test fuzz-replay \
+	fuzz bench clean
 
 all: build
 
@@ -29,7 +39,30 @@ run: build
 	./$(BUILD_DIR)/calmora
 
 unit-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc) -LE fuzz
+
+sanitize-build: page
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCALMORA_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(SANITIZE_DIR) -j$$(nproc) --target calmora_checks
+
+sanitize-test: sanitize-build
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j$$(nproc) -LE fuzz
+
+# Each fuzz target once over every input of its corpus (host/fuzz/corpora/<target>/).
+fuzz-replay: sanitize-build
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j$$(nproc) -L fuzz
+
+# New inputs go to $(FUZZ_DIR)/corpora/<target>, crashes to $(FUZZ_DIR)/findings/<target>. Keep what
+# is worth keeping with libFuzzer's -merge=1 into host/fuzz/corpora/<target>.
+fuzz:
+	@scripts/ensure-deps.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCALMORA_FUZZ=ON \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_DIR) -j$$(nproc) --target calmora_fuzz_$(FUZZ_TARGET)
+	mkdir -p $(FUZZ_DIR)/corpora/$(FUZZ_TARGET) $(FUZZ_DIR)/findings/$(FUZZ_TARGET)
+	$(FUZZ_DIR)/fuzz/calmora_fuzz_$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -dict=host/fuzz/json.dict \
+		-artifact_prefix=$(FUZZ_DIR)/findings/$(FUZZ_TARGET)/ \
+		$(FUZZ_DIR)/corpora/$(FUZZ_TARGET) host/fuzz/corpora/$(FUZZ_TARGET)
 
 page-test: page
 	cd page && npm run typecheck && npm test
@@ -37,11 +70,11 @@ page-test: page
 e2e-test: build
 	tests/e2e/run-all.sh
 
-test: unit-test page-test e2e-test
+test: unit-test sanitize-test fuzz-replay page-test e2e-test
 
 bench: build
 	bench/memory.sh
 	bench/break_latency.sh
 
 clean:
-	rm -rf $(BUILD_DIR) dist
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) dist

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Calmora need, when some are
 # missing: directly as root, through sudo otherwise, or prints the exact command to run.
+# With the argument "fuzz", also clang and its libFuzzer for `make fuzz`.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxrandr-dev
+  # idle notifications of Wayland compositors: the client library and the protocols' XML
+  libwayland-dev wayland-protocols plasma-wayland-protocols
   libgtest-dev googletest
   nodejs npm ca-certificates
   # headless desktop used by the end-to-end tests
@@ -16,7 +19,10 @@ packages=(
   at-spi2-core python3-pyatspi
   # driving the real pages (WebKit's WebDriver) and a real StatusNotifierWatcher for the tray
   webkit2gtk-driver haskell-status-notifier-item-utils
+  # a Wayland compositor that runs headless, for the idle time of a Wayland session
+  sway
 )
+if [[ ${1:-} == fuzz ]]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do

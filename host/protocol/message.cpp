@@ -1,5 +1,7 @@
 #include "protocol/message.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace calmora::protocol {
@@ -10,15 +12,34 @@ using nlohmann::json;
 // Reading helpers that throw `json::exception` on a missing member or a wrong type; decode_*
 // catch it and turn it into an error value.
 template <typename T>
+T value_as(const json& value) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // Only a whole JSON number in the range of T: converting anything else would cut or wrap
+        // it, and a fraction beyond the range has no defined conversion at all.
+        if (value.is_number_unsigned()) {
+            const auto number = value.get<std::uint64_t>();
+            if (number <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(number);
+        } else if (value.is_number_integer()) {
+            const auto number = value.get<std::int64_t>();
+            if (number >= std::numeric_limits<T>::min() && number <= std::numeric_limits<T>::max())
+                return static_cast<T>(number);
+        }
+        throw json::type_error::create(302, "expected a whole number in range, got " + value.dump(), &value);
+    } else {
+        return value.get<T>();
+    }
+}
+
+template <typename T>
 T field(const json& object, const char* name) {
-    return object.at(name).get<T>();
+    return value_as<T>(object.at(name));
 }
 
 template <typename T>
 std::optional<T> optional_field(const json& object, const char* name) {
     auto it = object.find(name);
     if (it == object.end() || it->is_null()) return std::nullopt;
-    return it->get<T>();
+    return value_as<T>(*it);
 }
 
 json encode_options(const WindowOptions& o) {

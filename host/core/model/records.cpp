@@ -1,6 +1,7 @@
 #include "core/model/records.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace calmora::model {
 
@@ -15,6 +16,9 @@ const json* member(const json& object, const char* key) {
 }
 
 std::optional<std::int64_t> whole_number(const json& value) {
+    // An unsigned number beyond the signed range would wrap to a negative one.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double number = value.get<double>();

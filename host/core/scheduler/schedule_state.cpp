@@ -11,11 +11,20 @@ using nlohmann::json;
 namespace {
 
 // An instant as stored: any finite JSON number in the range of instants, to the millisecond.
+// Beyond about 285,000 years either way a number is no instant: it reads as absent, whole or not,
+// so the scheduler's arithmetic on due times never nears the limits of the type.
 std::optional<Instant> instant_value(const json& value) {
-    if (value.is_number_integer()) return value.get<Instant>();
-    if (value.is_number_float()) {
+    constexpr Instant limit = 9'000'000'000'000'000;
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number < static_cast<std::uint64_t>(limit)) return static_cast<Instant>(number);
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<Instant>();
+        if (number > -limit && number < limit) return number;
+    } else if (value.is_number_float()) {
         const double number = value.get<double>();
-        if (std::isfinite(number) && std::fabs(number) < 9.0e15) return static_cast<Instant>(std::llround(number));
+        if (std::isfinite(number) && std::fabs(number) < static_cast<double>(limit))
+            return static_cast<Instant>(std::llround(number));
     }
     return std::nullopt;
 }

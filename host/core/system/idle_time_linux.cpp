@@ -1,6 +1,9 @@
 #include "core/system/idle_time_linux.hpp"
 
 #include <cstdlib>
+#include <string_view>
+
+#include <glib.h>
 
 namespace calmora::system {
 
@@ -15,14 +18,21 @@ Result<std::int64_t> FirstAvailableIdleTimeSource::idle_milliseconds() {
     return Error{idle_time_unavailable};
 }
 
+std::int64_t monotonic_milliseconds() { return g_get_monotonic_time() / 1000; }
+
 std::unique_ptr<IdleTimeSource> make_system_idle_time_source() {
-    auto is_set = [](const char* name) {
+    auto value_of = [](const char* name) -> std::string_view {
         const char* value = std::getenv(name);
-        return value && *value;
+        return value ? value : "";
     };
     std::vector<std::unique_ptr<IdleTimeSource>> sources;
-    if (is_set("WAYLAND_DISPLAY")) sources.push_back(std::make_unique<MutterIdleTimeSource>());
-    if (is_set("DISPLAY")) sources.push_back(std::make_unique<X11IdleTimeSource>());
+    if (!value_of("WAYLAND_DISPLAY").empty() || value_of("XDG_SESSION_TYPE") == "wayland") {
+        sources.push_back(std::make_unique<MutterIdleTimeSource>());
+        sources.push_back(std::make_unique<WaylandIdleTimeSource>());
+        sources.push_back(std::make_unique<ScreenSaverIdleTimeSource>());
+    } else if (!value_of("DISPLAY").empty()) {
+        sources.push_back(std::make_unique<X11IdleTimeSource>());
+    }
     return std::make_unique<FirstAvailableIdleTimeSource>(std::move(sources));
 }
 

@@ -56,6 +56,11 @@ TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
         json{{"type", "create_window"}, {"window_id", 1}, {"label", "x"}, {"options", "none"}},
         json{{"type", "create_window"}, {"window_id", 1}, {"label", "x"}, {"options", {{"url", "/"}}}},
         json{{"type", "reply_call"}, {"call_id", 1}, {"ok", false}},
+        // Numbers that a field cannot hold exactly are malformed, never cut or wrapped to fit.
+        json{{"type", "move_window"}, {"window_id", 1}, {"x", 2147483648LL}, {"y", 0}},
+        json{{"type", "move_window"}, {"window_id", 1}, {"x", 3.5}, {"y", 0}},
+        json{{"type", "show_window"}, {"window_id", 18446744073709551615ULL}},
+        json{{"type", "show_window"}, {"window_id", -1.2e35}},
     };
     for (const auto& message : malformed) EXPECT_FALSE(decode_to_server(message)) << message.dump();
 
@@ -63,6 +68,9 @@ TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
         json{{"type", "displays"}, {"monitors", {{"name", "x"}}}},
         json{{"type", "displays"}, {"monitors", "DUMMY0"}},
         json{{"type", "page_call"}, {"window_id", 1}, {"call_id", 2}, {"origin", "calmora://app"}},
+        json{{"type", "window_destroyed"}, {"window_id", -1.2e35}},
+        json{{"type", "displays"}, {"monitors", {{{"name", "x"}, {"x", 0}, {"y", 0}, {"width", 1e10},
+                                                  {"height", 1080}, {"scale_factor", 1}, {"primary", true}}}}},
     };
     for (const auto& message : malformed_to_core) EXPECT_FALSE(decode_to_core(message)) << message.dump();
 }

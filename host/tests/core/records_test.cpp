@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/records.hpp"
+#include "core/scheduler/schedule_state.hpp"
 
 using calmora::model::read_break;
 using calmora::model::read_settings;
@@ -29,4 +30,22 @@ TEST(Records, StoredWorkingHoursReplaceTheDefaultWhole) {
 TEST(Records, NonObjectsReadAsDefaults) {
     EXPECT_EQ(read_settings(json::array(), "UTC").display_target, "primary");
     EXPECT_TRUE(read_break(json("text")).id.empty());
+}
+
+// Stored numbers that no field can hold read as absent, never wrapped into other numbers.
+TEST(Records, NumbersBeyondTheirRangeReadAsAbsent) {
+    const json huge = json::parse(R"({"soundVolume": 18446744073709551615, "idleThresholdMinutes": 9223372036854775808,
+                                      "intervalMinutes": 18446744073709551615, "durationSeconds": 9223372036854775807})");
+    auto settings = read_settings(huge, "UTC");
+    EXPECT_EQ(settings.sound_volume, 50);
+    EXPECT_EQ(settings.idle_threshold_minutes, 5);
+    auto definition = read_break(huge);
+    EXPECT_FALSE(definition.interval_minutes);
+    EXPECT_EQ(definition.duration_seconds, 9223372036854775807);
+
+    const auto state = calmora::scheduler::ScheduleState::from_json(json::parse(R"({"nextTriggerTimes": {
+        "wrapped": 9226872036854775807, "largest": 9223372036854775807, "smallest": -9223372036854775808,
+        "past": 9.5e15, "last": 8999999999999999, "first": -8999999999999999}})"));
+    const std::map<std::string, calmora::Instant> in_range{{"last", 8999999999999999}, {"first", -8999999999999999}};
+    EXPECT_EQ(state.next_trigger_times, in_range);
 }

@@ -16,6 +16,8 @@ e2e_begin() {
   if [[ -z ${CALMORA_E2E_SESSION:-} ]]; then
     exec dbus-run-session -- env CALMORA_E2E_SESSION=1 bash "$0" "$@"
   fi
+  # The desktop here is X11, whatever session the tests were started from.
+  unset WAYLAND_DISPLAY WAYLAND_SOCKET XDG_SESSION_TYPE
   E2E_TMP=$(mktemp -d /tmp/calmora-e2e.XXXXXX)
   export HOME=$E2E_TMP/home XDG_DATA_HOME=$E2E_TMP/data XDG_CONFIG_HOME=$E2E_TMP/config
   export XDG_CACHE_HOME=$E2E_TMP/cache XDG_RUNTIME_DIR=$E2E_TMP/runtime

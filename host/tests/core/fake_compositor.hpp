@@ -1,0 +1,78 @@
+#pragma once
+// A small Wayland compositor for tests, on a thread of its own: a seat, and the idle notification
+// protocols that a test asks for. It records the idle notifications that clients create and sends
+// them "idled" and "resumed" on request; each request returns once the events are on their way.
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct wl_client;
+struct wl_display;
+struct wl_event_source;
+struct wl_resource;
+
+namespace calmora::testing {
+
+class FakeCompositor {
+public:
+    enum class Protocol { ext_idle_notify, kde_idle };
+
+    // Listens on `runtime_directory`/`socket_name`, offering a seat and `protocols`.
+    FakeCompositor(const std::filesystem::path& runtime_directory, const std::string& socket_name,
+                   std::vector<Protocol> protocols);
+    ~FakeCompositor();
+    FakeCompositor(const FakeCompositor&) = delete;
+    FakeCompositor& operator=(const FakeCompositor&) = delete;
+
+    struct Notification {
+        Protocol protocol;
+        unsigned timeout_ms;
+        bool has_seat;
+    };
+    // The idle notifications that clients hold now.
+    std::vector<Notification> notifications();
+    // Connections made so far.
+    int connections();
+
+    // Tells every notification that the seat went idle, or that input came again.
+    void send_idled();
+    void send_resumed();
+    // Ends every client's connection.
+    void disconnect_clients();
+
+private:
+    struct ClientWatch;
+    struct Held {
+        wl_resource* resource;
+        Notification notification;
+    };
+
+    // Runs `task` on the compositor's thread and waits until it has run and its events are sent.
+    void run(std::function<void()> task);
+    static int on_task(int fd, unsigned mask, void* data);
+    static void bind_seat(wl_client* client, void* data, unsigned version, unsigned id);
+    static void bind_ext_notifier(wl_client* client, void* data, unsigned version, unsigned id);
+    static void bind_kde_idle(wl_client* client, void* data, unsigned version, unsigned id);
+    static void forget(wl_resource* resource);
+
+    wl_display* m_display = nullptr;
+    int m_task_fd = -1;
+    wl_event_source* m_task_source = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::function<void()> m_task;  // guarded by m_mutex
+    bool m_task_pending = false;   // guarded by m_mutex
+    bool m_stopping = false;       // read on the compositor's thread only
+    std::vector<Held> m_held;      // compositor's thread only
+    int m_connections = 0;         // compositor's thread only
+    std::unique_ptr<ClientWatch> m_client_watch;
+    std::thread m_thread;
+};
+
+}  // namespace calmora::testing
