@@ -8,7 +8,7 @@ packages=(
   libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxrandr-dev
   libgtest-dev googletest
-  nodejs npm
+  nodejs npm ca-certificates
   # headless desktop used by the end-to-end tests
   xvfb xauth xdotool wmctrl x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
   xserver-xorg-core xserver-xorg-video-dummy imagemagick pulseaudio procps python3
