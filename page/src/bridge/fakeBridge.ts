@@ -154,6 +154,16 @@ export function createFakeBridge(): Bridge {
         primary: true,
       },
     ],
+
+    'opener.openUrl': ({ url }) => {
+      window.open(url, '_blank');
+      return null;
+    },
+    // The browser has one window: the page itself.
+    'app.showMainWindow': () => {
+      window.focus();
+      return null;
+    },
   };
 
   return {

@@ -106,6 +106,11 @@ export interface Operations {
 
   'sound.preview': { args: NoArgs; result: null };
   'displays.list': { args: NoArgs; result: MonitorInfo[] };
+
+  // Opens an outside address (http, https, mailto, tel) in the system's default handler.
+  'opener.openUrl': { args: { url: string }; result: null };
+  // Shows the main window and gives it the focus, in the view it had; from the tray window.
+  'app.showMainWindow': { args: NoArgs; result: null };
 }
 
 export type OperationName = keyof Operations;

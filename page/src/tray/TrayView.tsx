@@ -1,18 +1,125 @@
-import type { SchedulerStatusMirror } from '../stores';
-import { useStore } from '../stores';
+import type { ComponentChildren } from 'preact';
+import { useEffect } from 'preact/hooks';
+import { call } from '../bridge';
+import { breakIconComponent, classNames } from '../kit';
+import { useStore, type SchedulerStatusMirror } from '../stores';
+import { pauseChoices, trayStatusText } from './trayStatus';
 import './TrayView.css';
 
 export interface TrayViewProps {
+  // The page's mirror of the core's scheduler status; it follows the status while the window
+  // is hidden, so the panel is current whenever it is shown.
   schedulerStatus: SchedulerStatusMirror;
 }
 
-// The tray panel's first form: the product and the next break as the core reports it.
+// The tray window is kept for the whole run and only hidden, never closed.
+async function hideTrayWindow(): Promise<void> {
+  try {
+    await call('window.hide');
+  } catch (error) {
+    console.error('Failed to hide tray window', error);
+  }
+}
+
+// Each button hides the panel once its action has completed. An action that fails leaves the
+// panel on show, so the user sees that nothing happened.
+function actThenHide(action: () => Promise<unknown>): () => Promise<void> {
+  return async () => {
+    try {
+      await action();
+    } catch (error) {
+      console.error(error);
+      return;
+    }
+    await hideTrayWindow();
+  };
+}
+
+// Brings the main window forward in the view it had. A failure is only logged: the panel hides
+// either way.
+async function showMainWindow(): Promise<void> {
+  try {
+    await call('app.showMainWindow');
+  } catch (error) {
+    console.error(error);
+  }
+}
+
+// Quitting from the tray is the one way out that first clears a break being shown.
+async function quit(): Promise<void> {
+  await call('scheduler.shutdown');
+  await call('quit_app');
+}
+
+interface TrayButtonProps {
+  onClick: () => void;
+  danger?: boolean;
+  children: ComponentChildren;
+}
+
+function TrayButton({ onClick, danger = false, children }: TrayButtonProps) {
+  return (
+    <button type="button" class={classNames('tray-view__button', danger && 'tray-view__button--danger')} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
+// The small panel of the tray window: the next break and how far off it is, pause or resume,
+// the way back to the main window, and quit. Its colours are its own, the same in both themes.
 export function TrayView({ schedulerStatus }: TrayViewProps) {
   const status = useStore(schedulerStatus);
+  const { nextBreak, isPaused } = status;
+  const BreakIcon = nextBreak === null ? null : breakIconComponent(nextBreak.icon);
+
+  // Clicking anywhere outside the panel takes the focus from its window, which then hides.
+  useEffect(() => {
+    const onBlur = () => void hideTrayWindow();
+    window.addEventListener('blur', onBlur);
+    return () => window.removeEventListener('blur', onBlur);
+  }, []);
+
   return (
     <div class="tray-view">
-      <p class="tray-view__title">Calmora</p>
-      <p class="tray-view__next">{status.nextBreak?.name ?? 'No upcoming breaks'}</p>
+      <div class="tray-view__header">
+        <span class="tray-view__mark" aria-hidden="true" />
+        <span class="tray-view__product">Calmora</span>
+      </div>
+      <section class="tray-view__next">
+        <p class="tray-view__caption">Next Break</p>
+        <div class="tray-view__next-row">
+          {BreakIcon === null ? (
+            <span class="tray-view__drop" aria-hidden="true">
+              💧
+            </span>
+          ) : (
+            <BreakIcon class="tray-view__icon" />
+          )}
+          <span class="tray-view__name">{nextBreak?.name ?? 'Status'}</span>
+          <span class="tray-view__status" data-testid="tray-status" aria-live="polite">
+            {trayStatusText(status)}
+          </span>
+        </div>
+      </section>
+      <div class="tray-view__divider" role="separator" />
+      <div class="tray-view__group">
+        {isPaused ? (
+          <TrayButton onClick={actThenHide(() => call('scheduler.resume'))}>Resume Schedule</TrayButton>
+        ) : (
+          pauseChoices.map(({ label, seconds }) => (
+            <TrayButton key={seconds} onClick={actThenHide(() => call('scheduler.pause', { seconds }))}>
+              {label}
+            </TrayButton>
+          ))
+        )}
+      </div>
+      <div class="tray-view__divider" role="separator" />
+      <div class="tray-view__group">
+        <TrayButton onClick={actThenHide(showMainWindow)}>Settings</TrayButton>
+        <TrayButton danger onClick={actThenHide(quit)}>
+          Quit
+        </TrayButton>
+      </div>
     </div>
   );
 }

@@ -1,0 +1,31 @@
+import { Maximize } from 'lucide-preact';
+import { NumberField, SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
+import { parseSkipLockSeconds } from './settingsRules';
+
+export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
+  return (
+    <SettingsCard icon={Maximize} title="Break Behavior" description="Customize how breaks appear and interact.">
+      <SwitchRow
+        label="Fullscreen Break Mode"
+        hint="Breaks will cover your entire screen."
+        pressed={settings.fullscreenBreakMode}
+        onPressedChange={(fullscreenBreakMode) => update({ fullscreenBreakMode })}
+      />
+      <SwitchRow
+        label="Reduced Motion"
+        hint="Disable unnecessary animations."
+        pressed={settings.reducedMotion}
+        onPressedChange={(reducedMotion) => update({ reducedMotion })}
+      />
+      <div class="settings-block settings-block--ruled settings-block--narrow">
+        <NumberField
+          label="Default Skip Lock (Seconds)"
+          hint="Wait time before a break can be skipped."
+          min={0}
+          value={settings.defaultSkipLockDuration}
+          onText={(text) => update({ defaultSkipLockDuration: parseSkipLockSeconds(text) })}
+        />
+      </div>
+    </SettingsCard>
+  );
+}

@@ -1,0 +1,78 @@
+import { Clock } from 'lucide-preact';
+import { useId, useMemo } from 'preact/hooks';
+import type { WorkingHours } from '../../bridge';
+import { Input, Label, Select, classNames } from '../../kit';
+import { SettingsCard } from './SettingsParts';
+import { effectiveTimeZone, isClockTime, timeZoneNames, toggleActiveDay } from './settingsRules';
+
+const dayNames = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
+
+export interface WorkingHoursCardProps {
+  workingHours: WorkingHours;
+  // Writes the whole record with the fields that the change gives replaced; the change is given
+  // the record as it stands at the moment of the write.
+  changeWorkingHours: (change: (current: WorkingHours) => Partial<WorkingHours>) => void;
+}
+
+export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHoursCardProps) {
+  const daysLabelId = useId();
+  const startId = useId();
+  const endId = useId();
+  const zoneId = useId();
+  const shownZone = effectiveTimeZone(workingHours);
+  const zoneOptions = useMemo(() => timeZoneNames(shownZone).map((name) => ({ value: name, label: name })), [shownZone]);
+
+  const timeChanged = (field: 'startTime' | 'endTime') => (event: Event) => {
+    const time = (event.currentTarget as HTMLInputElement).value;
+    if (isClockTime(time)) changeWorkingHours(() => ({ [field]: time }));
+  };
+
+  return (
+    <SettingsCard icon={Clock} title="Working Hours" description="Calmora will pause scheduled breaks outside of these hours.">
+      <div class="settings-field">
+        <span class="label" id={daysLabelId}>
+          Active Days
+        </span>
+        <div class="settings-days" role="group" aria-labelledby={daysLabelId}>
+          {dayNames.map((name, day) => {
+            const active = workingHours.activeDays.includes(day);
+            return (
+              <button
+                type="button"
+                key={name}
+                class={classNames('settings-day', active && 'settings-day--active')}
+                aria-label={name}
+                aria-pressed={active ? 'true' : 'false'}
+                onClick={() => changeWorkingHours((current) => ({ activeDays: toggleActiveDay(current.activeDays, day) }))}
+              >
+                {name[0]}
+              </button>
+            );
+          })}
+        </div>
+      </div>
+      <div class="settings-times">
+        <div class="settings-field">
+          <Label htmlFor={startId}>Start Time</Label>
+          <Input id={startId} type="time" value={workingHours.startTime} onInput={timeChanged('startTime')} />
+        </div>
+        <div class="settings-field">
+          <Label htmlFor={endId}>End Time</Label>
+          <Input id={endId} type="time" value={workingHours.endTime} onInput={timeChanged('endTime')} />
+        </div>
+      </div>
+      <div class="settings-field">
+        <Label htmlFor={zoneId}>Time Zone</Label>
+        <Select
+          id={zoneId}
+          value={shownZone}
+          options={zoneOptions}
+          onChange={(timezone) => changeWorkingHours(() => ({ timezone }))}
+        />
+        <p class="settings-hint">
+          Select the time zone for your working hours.
+        </p>
+      </div>
+    </SettingsCard>
+  );
+}

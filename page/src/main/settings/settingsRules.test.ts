@@ -1,0 +1,104 @@
+import { describe, expect, it } from 'vitest';
+import { monitorInfo } from '../../testing/monitors';
+import {
+  effectiveTimeZone,
+  isClockTime,
+  monitorOptions,
+  parseIdleThresholdMinutes,
+  parseSkipLockSeconds,
+  timeZoneNames,
+  toggleActiveDay,
+} from './settingsRules';
+
+describe('typed numbers', () => {
+  it.each([
+    ['', 0],
+    ['90', 90],
+    ['0', 0],
+    ['45s', 45],
+    ['abc', 0],
+    ['-5', 0],
+    ['12.9', 12],
+  ])('reads skip lock %j as %i seconds', (text, seconds) => {
+    expect(parseSkipLockSeconds(text)).toBe(seconds);
+  });
+
+  it.each([
+    ['', 5],
+    ['0', 5],
+    ['75', 75],
+    ['1', 1],
+    ['10min', 10],
+    ['-3', 5],
+  ])('reads idle threshold %j as %i minutes', (text, minutes) => {
+    expect(parseIdleThresholdMinutes(text)).toBe(minutes);
+  });
+});
+
+describe('monitor choices', () => {
+  it('names each display, calling an unnamed one by its position from 1', () => {
+    expect(monitorOptions([monitorInfo('DP-1', 2560, 1440), monitorInfo('', 1920, 1080), monitorInfo('HDMI-1', 1280, 1024)])).toEqual([
+      { value: 'DP-1', label: 'DP-1 (2560x1440)' },
+      { value: 'Monitor 2', label: 'Monitor 2 (1920x1080)' },
+      { value: 'HDMI-1', label: 'HDMI-1 (1280x1024)' },
+    ]);
+  });
+
+  it('offers only a disabled placeholder until the displays are known', () => {
+    expect(monitorOptions([])).toEqual([{ value: '', label: 'Loading monitors...', disabled: true }]);
+  });
+});
+
+describe('time zones', () => {
+  it('shows the system zone while none is stored', () => {
+    expect(effectiveTimeZone({ activeDays: [], startTime: '09:00', endTime: '18:00' }, 'Europe/Berlin')).toBe('Europe/Berlin');
+    expect(effectiveTimeZone({ activeDays: [], startTime: '09:00', endTime: '18:00', timezone: '' }, 'Europe/Berlin')).toBe('Europe/Berlin');
+    expect(effectiveTimeZone({ activeDays: [], startTime: '09:00', endTime: '18:00', timezone: 'Asia/Tokyo' }, 'Europe/Berlin')).toBe('Asia/Tokyo');
+  });
+
+  it('lists the supported zones in ascending order, with the zone on show among them', () => {
+    expect(timeZoneNames('Europe/Berlin', 'UTC', ['Pacific/Auckland', 'America/New_York', 'Europe/Berlin'])).toEqual([
+      'America/New_York',
+      'Europe/Berlin',
+      'Pacific/Auckland',
+    ]);
+    // Engines leave "UTC" out of their list; the field must still be able to show it.
+    expect(timeZoneNames('UTC', 'UTC', ['Pacific/Auckland', 'America/New_York'])).toEqual(['America/New_York', 'Pacific/Auckland', 'UTC']);
+  });
+
+  it('offers the system zone alone where the system has no list', () => {
+    expect(timeZoneNames('Europe/Berlin', 'Europe/Berlin', null)).toEqual(['Europe/Berlin']);
+  });
+
+  it('lists what the page\'s own date formatting supports', () => {
+    const names = timeZoneNames('Europe/Berlin');
+    expect(names.length).toBeGreaterThan(100);
+    expect(names).toEqual([...names].sort());
+    expect(names).toContain('America/New_York');
+  });
+});
+
+describe('working days', () => {
+  it.each([
+    [[1, 2, 3, 4, 5], 0, [0, 1, 2, 3, 4, 5]],
+    [[1, 2, 3, 4, 5], 3, [1, 2, 4, 5]],
+    [[6, 1], 3, [1, 3, 6]],
+    [[2], 2, []],
+  ])('toggles in %j day %i to %j', (days, day, expected) => {
+    expect(toggleActiveDay(days, day)).toEqual(expected);
+  });
+});
+
+describe('clock times', () => {
+  it.each([
+    ['09:00', true],
+    ['23:59', true],
+    ['00:00', true],
+    ['', false],
+    ['24:00', false],
+    ['9:00', false],
+    ['09:00:30', false],
+  ])('%j is a stored time: %s', (text, valid) => {
+    expect(isClockTime(text)).toBe(valid);
+  });
+});

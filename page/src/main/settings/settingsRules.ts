@@ -1,0 +1,86 @@
+// How the settings view reads what the user types and what it offers to choose from. Pure, so
+// that each rule can be checked against a table of cases.
+import type { MonitorInfo, WorkingHours } from '../../bridge';
+import type { SelectOption } from '../../kit';
+
+// The whole number at the start of the text, as the user typed it ("45s" is 45), or none.
+function leadingInteger(text: string): number | null {
+  const value = Number.parseInt(text, 10);
+  return Number.isNaN(value) ? null : value;
+}
+
+// Default skip lock in seconds: nothing typed means no lock. A skip lock counts seconds from the
+// start of a break, so a negative one is held at 0.
+export function parseSkipLockSeconds(text: string): number {
+  return Math.max(0, leadingInteger(text) ?? 0);
+}
+
+// Idle threshold in minutes. Nothing typed, or 0, falls back to five minutes; so does a negative
+// number, which would count the user away at every check. Large values are kept: the field's
+// bounds only limit stepping with the arrow keys.
+export const fallbackIdleThresholdMinutes = 5;
+
+export function parseIdleThresholdMinutes(text: string): number {
+  const value = leadingInteger(text);
+  return value === null || value <= 0 ? fallbackIdleThresholdMinutes : value;
+}
+
+// A display without a name is called by its position, counting from 1.
+export function monitorName(monitor: Pick<MonitorInfo, 'name'>, index: number): string {
+  return monitor.name !== undefined && monitor.name !== '' ? monitor.name : `Monitor ${index + 1}`;
+}
+
+export const loadingMonitorsText = 'Loading monitors...';
+
+export function monitorOptions(monitors: readonly MonitorInfo[]): SelectOption[] {
+  if (monitors.length === 0) return [{ value: '', label: loadingMonitorsText, disabled: true }];
+  return monitors.map((monitor, index) => {
+    const name = monitorName(monitor, index);
+    return { value: name, label: `${name} (${monitor.width}x${monitor.height})` };
+  });
+}
+
+// The zone the page's own date formatting runs in.
+export function systemTimeZone(): string {
+  return Intl.DateTimeFormat().resolvedOptions().timeZone;
+}
+
+// The zone the working hours are read in: the stored one, or the system's while none is stored.
+export function effectiveTimeZone(workingHours: WorkingHours, systemZone = systemTimeZone()): string {
+  return workingHours.timezone !== undefined && workingHours.timezone !== '' ? workingHours.timezone : systemZone;
+}
+
+// Every zone the page's date formatting supports, in ascending order; where it offers no list,
+// the system's own zone. The zone on show joins the list when the list lacks it (the engines
+// leave out "UTC" and older names such as "Asia/Calcutta"), so that the field shows that zone
+// rather than the first one of the list.
+export function timeZoneNames(
+  shownZone: string,
+  systemZone = systemTimeZone(),
+  supported: readonly string[] | null = supportedTimeZones(),
+): string[] {
+  const names = new Set(supported ?? [systemZone]);
+  names.add(shownZone);
+  return [...names].sort();
+}
+
+function supportedTimeZones(): readonly string[] | null {
+  const intl = Intl as typeof Intl & { supportedValuesOf?: (key: 'timeZone') => string[] };
+  try {
+    return intl.supportedValuesOf?.('timeZone') ?? null;
+  } catch {
+    return null;
+  }
+}
+
+// Days stay sorted, Sunday (0) first; a day already active is taken out, even the last one.
+export function toggleActiveDay(activeDays: readonly number[], day: number): number[] {
+  if (activeDays.includes(day)) return activeDays.filter((active) => active !== day);
+  return [...activeDays, day].sort((a, b) => a - b);
+}
+
+// A time field reports "" while one of its parts is cleared; only a whole HH:MM time is stored,
+// since the scheduler compares the stored times as text.
+export function isClockTime(text: string): boolean {
+  return /^([01]\d|2[0-3]):[0-5]\d$/.test(text);
+}

@@ -1,0 +1,153 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { dispatchBridgeEvent, presetBreaks, type SchedulerStatus } from '../bridge';
+import { createSchedulerStatus, emptySchedulerStatus, type SchedulerStatusMirror } from '../stores';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
+import { TrayView } from './TrayView';
+
+const eyeRest = presetBreaks().find((item) => item.id === 'eye-rest')!;
+
+let host: FakeHost;
+let mirror: SchedulerStatusMirror;
+
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+const ops = () => host.calls.map((entry) => entry.op).filter((op) => op !== 'scheduler.status');
+const button = (name: string) => screen.getByRole('button', { name });
+const statusText = () => screen.getByTestId('tray-status').textContent;
+
+async function open(status: Partial<SchedulerStatus>) {
+  host = installFakeHost({
+    'scheduler.status': () => ({ ...emptySchedulerStatus, ...status }),
+    'scheduler.pause': () => null,
+    'scheduler.resume': () => null,
+    'scheduler.shutdown': () => null,
+    quit_app: () => null,
+    'app.showMainWindow': () => null,
+    'window.hide': () => null,
+  });
+  mirror = createSchedulerStatus();
+  await mirror.load();
+  render(<TrayView schedulerStatus={mirror} />);
+  await settle();
+}
+
+afterEach(() => {
+  cleanup();
+  mirror.dispose();
+  host.remove();
+});
+
+describe('tray panel', () => {
+  it('shows the next break with its icon and the minutes to go, and follows the status', async () => {
+    await open({ nextBreak: eyeRest, remainingSeconds: 90 });
+    expect(screen.getByText('Calmora')).toBeTruthy();
+    expect(screen.getByText('Next Break')).toBeTruthy();
+    expect(screen.getByText('Eye Rest')).toBeTruthy();
+    expect(document.querySelector('.tray-view__next-row svg')).not.toBeNull();
+    expect(statusText()).toBe('2 min');
+
+    act(() => dispatchBridgeEvent('scheduler-status', { status: { ...emptySchedulerStatus, nextBreak: eyeRest, remainingSeconds: 59.5 } }));
+    expect(statusText()).toBe('1 min');
+    // The tray window paints its own colours and takes no theme.
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+    expect(document.documentElement.classList.contains('light')).toBe(false);
+  });
+
+  it('shows a drop and "Status" when nothing is scheduled', async () => {
+    await open({});
+    expect(screen.getByText('💧')).toBeTruthy();
+    expect(screen.getByText('Status')).toBeTruthy();
+    expect(statusText()).toBe('No breaks scheduled');
+  });
+
+  it('offers the three pauses while running, and only the resume while paused', async () => {
+    await open({ nextBreak: eyeRest, remainingSeconds: 300 });
+    const labels = () => screen.getAllByRole('button').map((item) => item.textContent);
+    expect(labels()).toEqual(['Pause for 30 minutes', 'Pause for 1 hour', 'Pause for today', 'Settings', 'Quit']);
+
+    act(() => dispatchBridgeEvent('scheduler-status', { status: { ...emptySchedulerStatus, nextBreak: eyeRest, remainingSeconds: 300, isPaused: true } }));
+    expect(labels()).toEqual(['Resume Schedule', 'Settings', 'Quit']);
+    expect(statusText()).toBe('Paused');
+  });
+});
+
+describe('tray buttons', () => {
+  it.each([
+    ['Pause for 30 minutes', 1800],
+    ['Pause for 1 hour', 3600],
+    ['Pause for today', 43200],
+  ])('"%s" pauses for %i seconds, then hides the panel', async (label, seconds) => {
+    await open({ nextBreak: eyeRest, remainingSeconds: 300 });
+    fireEvent.click(button(label));
+    await settle();
+    expect(ops()).toEqual(['scheduler.pause', 'window.hide']);
+    expect(host.callsOf('scheduler.pause')).toEqual([{ seconds }]);
+  });
+
+  it('"Resume Schedule" resumes, then hides the panel', async () => {
+    await open({ isPaused: true });
+    fireEvent.click(button('Resume Schedule'));
+    await settle();
+    expect(ops()).toEqual(['scheduler.resume', 'window.hide']);
+  });
+
+  it('"Settings" brings the main window forward, then hides the panel, even when that fails', async () => {
+    await open({});
+    fireEvent.click(button('Settings'));
+    await settle();
+    expect(ops()).toEqual(['app.showMainWindow', 'window.hide']);
+
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const failure = new Error('no main window');
+    host.answer('app.showMainWindow', () => {
+      throw failure;
+    });
+    fireEvent.click(button('Settings'));
+    await settle();
+    expect(error).toHaveBeenCalledWith(failure);
+    expect(ops()).toEqual(['app.showMainWindow', 'window.hide', 'app.showMainWindow', 'window.hide']);
+  });
+
+  it('"Quit" shuts the scheduler down before it quits', async () => {
+    await open({});
+    fireEvent.click(button('Quit'));
+    await settle();
+    expect(ops()).toEqual(['scheduler.shutdown', 'quit_app', 'window.hide']);
+  });
+
+  it('stays on show when its action fails', async () => {
+    await open({ nextBreak: eyeRest, remainingSeconds: 300 });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    host.answer('scheduler.shutdown', () => {
+      throw new Error('refused');
+    });
+    host.answer('scheduler.pause', () => {
+      throw new Error('refused');
+    });
+    fireEvent.click(button('Quit'));
+    fireEvent.click(button('Pause for 1 hour'));
+    await settle();
+    expect(ops()).toEqual(['scheduler.shutdown', 'scheduler.pause']);
+  });
+});
+
+describe('hiding on focus loss', () => {
+  it('hides the panel when its window loses the focus', async () => {
+    await open({});
+    act(() => void window.dispatchEvent(new Event('blur')));
+    await settle();
+    expect(ops()).toEqual(['window.hide']);
+  });
+
+  it('logs a failed hide', async () => {
+    await open({});
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const failure = new Error('gone');
+    host.answer('window.hide', () => {
+      throw failure;
+    });
+    act(() => void window.dispatchEvent(new Event('blur')));
+    await settle();
+    expect(error).toHaveBeenCalledWith('Failed to hide tray window', failure);
+  });
+});
