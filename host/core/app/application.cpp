@@ -21,8 +21,10 @@
 #include "core/scheduler/time_zones.hpp"
 #include "core/sound/sound_operations.hpp"
 #include "core/sound/synth_audio_service.hpp"
+#include "core/system/display_watch.hpp"
 #include "core/system/idle_time_linux.hpp"
 #include "core/system/notifier_dbus.hpp"
+#include "core/system/sleep_monitor_logind.hpp"
 #include "core/system/sound_output_pulse.hpp"
 #include "core/windows/window_manager.hpp"
 #include "core/windows/window_operations.hpp"
@@ -55,6 +57,7 @@ struct Application::Services {
     system::PulseSoundOutput sound_output;
     sound::SynthAudioService audio;
     scheduler::Scheduler scheduler;
+    system::LogindSleepMonitor sleep_monitor;
     std::unique_ptr<Timer> main_window_revival;
 };
 
@@ -72,6 +75,7 @@ Application::Application(Context context) : m_context(std::move(context)) {
     s.settings.load();
     s.breaks.load();
     s.scheduler.init();
+    s.sleep_monitor.sleeping.subscribe([this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
@@ -159,6 +163,19 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", context.error().c_str());
         return 101;
     }
+    // Without a display or the window server no window can ever be shown: say so once and end,
+    // rather than try again every second for ever.
+    if (access(context->window_server.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "calmora cannot start: the window server %s is missing\n",
+                     context->window_server.c_str());
+        return 101;
+    }
+    auto display = system::DisplayWatch::open();
+    if (!display) {
+        std::fprintf(stderr, "calmora cannot start: no display can be opened (%s)\n", display.error().c_str());
+        return 101;
+    }
+    log::debug("watching the " + (*display)->name());
 
     try {
         Application application(std::move(*context));
