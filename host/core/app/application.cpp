@@ -124,6 +124,16 @@ void Application::on_handover(const Handover&) {
     s.windows.focus(main_window_label);
 }
 
+void Application::on_display_lost() {
+    log::info("the display has gone; Calmora saves its data and ends");
+    Services& s = *m_services;
+    s.windows.shut_down();
+    s.store.save_all();
+    std::fflush(stderr);
+    // Nothing else may touch the display now: no teardown, no loop.
+    _exit(0);
+}
+
 int Application::run() {
     Services& s = *m_services;
     auto quit_on_signal = +[](gpointer data) -> gboolean {
@@ -180,7 +190,9 @@ int run(int argc, char** argv) {
     try {
         Application application(std::move(*context));
         instance.on_handover = [&application](const Handover& handover) { application.on_handover(handover); };
+        (*display)->on_lost = [&application] { application.on_display_lost(); };
         const int code = application.run();
+        (*display)->on_lost = nullptr;
         instance.on_handover = nullptr;
         return code;
     } catch (const std::exception& error) {
