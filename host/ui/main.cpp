@@ -3,8 +3,8 @@
 //   calmora-ui --socket-fd=N
 //
 // and talks to it over that socket until it sends Quit or closes its end. Exit status: 0 after
-// Quit, the end of the connection or SIGTERM/SIGINT; 1 when it cannot start (no display, no
-// usable socket, no page in this build); 2 for wrong arguments.
+// Quit, the end of the connection, SIGTERM/SIGINT or the loss of its display; 1 when it cannot
+// start (no display, no usable socket, no page in this build); 2 for wrong arguments.
 
 #include <cerrno>
 #include <csignal>
@@ -24,6 +24,15 @@
 #include "core/base/log.hpp"
 #include "ui/assets/asset_table.hpp"
 #include "ui/server/window_server.hpp"
+
+// Xlib (through gdkx.h) defines macros such as Status and None; it comes after every header of ours.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#if defined(GDK_WINDOWING_WAYLAND) && defined(CALMORA_WAYLAND_CLIENT)
+#include <gdk/gdkwayland.h>
+#include <wayland-client.h>
+#endif
 
 namespace {
 
@@ -69,6 +78,46 @@ void quit_when_parent_exits(WindowServer& server) {
 #endif
 }
 
+// When the display goes away (the X server or the compositor ends) there is nothing left to show
+// and nothing to tell: the core loses the same display and ends too. So the window server ends
+// quietly with 0, where the toolkit would print an error and end with 1. A connection that ends
+// while the display is still there was cut on purpose (xkill, a compositor closing a client):
+// that ends the server with 1, as a crash, and the core treats its windows as killed.
+[[noreturn]] void end_after_losing_the_display(bool display_still_there) {
+    if (!display_still_there) _exit(0);
+    calmora::log::error("calmora-ui lost its connection to the display");
+    // As the toolkit would: the exit handlers let the accessibility bus forget this process.
+    std::exit(1);
+}
+
+void exit_quietly_when_the_display_goes(GdkDisplay* display) {
+    (void)display;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display)) {
+        XSetIOErrorHandler([](Display* lost) -> int {
+            Display* again = XOpenDisplay(DisplayString(lost));
+            if (again) XCloseDisplay(again);
+            end_after_losing_the_display(again != nullptr);
+        });
+        return;
+    }
+#endif
+#if defined(GDK_WINDOWING_WAYLAND) && defined(CALMORA_WAYLAND_CLIENT)
+    if (GDK_IS_WAYLAND_DISPLAY(display)) {
+        // Ahead of the toolkit's own reading of the connection, which ends the process with 1.
+        const int fd = wl_display_get_fd(gdk_wayland_display_get_wl_display(display));
+        g_unix_fd_add_full(
+            G_PRIORITY_HIGH, fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
+            [](gint, GIOCondition, gpointer) -> gboolean {
+                wl_display* again = wl_display_connect(nullptr);
+                if (again) wl_display_disconnect(again);
+                end_after_losing_the_display(again != nullptr);
+            },
+            nullptr, nullptr);
+    }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +140,7 @@ int main(int argc, char** argv) {
         calmora::log::error("calmora-ui cannot open the display");
         return 1;
     }
+    exit_quietly_when_the_display_goes(gdk_display_get_default());
     const auto& assets = calmora::ui::embedded_assets();
     if (!assets.find("/index.html")) {
         calmora::log::error("calmora-ui was built without the page: run `npm run build` in page/ and build again");

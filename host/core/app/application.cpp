@@ -21,10 +21,12 @@
 #include "core/scheduler/scheduler.hpp"
 #include "core/scheduler/time_zones.hpp"
 #include "core/sound/synth_audio_service.hpp"
+#include "core/system/display_watch.hpp"
 #include "core/system/idle_time_linux.hpp"
 #include "core/system/launch_at_login_xdg.hpp"
 #include "core/system/link_opener_gio.hpp"
 #include "core/system/notifier_dbus.hpp"
+#include "core/system/sleep_monitor_logind.hpp"
 #include "core/system/sound_output_pulse.hpp"
 #include "core/windows/window_manager.hpp"
 
@@ -64,6 +66,7 @@ struct Application::Services {
     system::GioLinkOpener opener;
     SystemManager system_manager;
     SettingsEffects settings_effects;
+    system::LogindSleepMonitor sleep_monitor;
     std::unique_ptr<Timer> main_window_revival;
 };
 
@@ -79,6 +82,7 @@ Application::Application(Context context) : m_context(std::move(context)) {
     s.breaks.load();
     s.scheduler.init();
     s.system_manager.init();
+    s.sleep_monitor.sleeping.subscribe([this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
@@ -127,6 +131,16 @@ void Application::on_handover(const Handover&) {
     s.windows.focus(main_window_label);
 }
 
+void Application::on_display_lost() {
+    log::info("the display has gone; Calmora saves its data and ends");
+    Services& s = *m_services;
+    s.windows.shut_down();
+    s.store.save_all();
+    std::fflush(stderr);
+    // Nothing else may touch the display now: no teardown, no loop.
+    _exit(0);
+}
+
 int Application::run() {
     Services& s = *m_services;
     auto quit_on_signal = +[](gpointer data) -> gboolean {
@@ -169,11 +183,26 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", context.error().c_str());
         return 101;
     }
+    // Without a display or the window server no window can ever be shown: say so once and end,
+    // rather than try again every second for ever.
+    if (access(context->window_server.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "calmora cannot start: the window server %s is missing\n",
+                     context->window_server.c_str());
+        return 101;
+    }
+    auto display = system::DisplayWatch::open();
+    if (!display) {
+        std::fprintf(stderr, "calmora cannot start: no display can be opened (%s)\n", display.error().c_str());
+        return 101;
+    }
+    log::debug("watching the " + (*display)->name());
 
     try {
         Application application(std::move(*context));
         instance.on_handover = [&application](const Handover& handover) { application.on_handover(handover); };
+        (*display)->on_lost = [&application] { application.on_display_lost(); };
         const int code = application.run();
+        (*display)->on_lost = nullptr;
         instance.on_handover = nullptr;
         return code;
     } catch (const std::exception& error) {

@@ -22,6 +22,9 @@ public:
     void request_quit();
     // The running instance's answer to a second start: show and focus the main window.
     void on_handover(const Handover& handover);
+    // The display has gone (the X server or the compositor ended): the store is saved, the
+    // window server told to go, and the process ends with 0 at once.
+    [[noreturn]] void on_display_lost();
 
 private:
     struct Services;

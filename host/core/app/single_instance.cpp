@@ -69,16 +69,19 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // A private folder for the lock and the socket: it must be ours and closed to everyone else,
-// or another user could take our place.
+// or another user could take our place. Only a folder made here is ever changed.
 Status ensure_private_directory(const std::filesystem::path& directory) {
-    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return Error{errno_text(("creating " + directory.string()).c_str())};
+    if (mkdir(directory.c_str(), 0700) == 0) {
+        // The file-creation mask may have taken more than the group's and others' rights.
+        if (chmod(directory.c_str(), 0700) != 0) return Error{errno_text(("restricting " + directory.string()).c_str())};
+        return ok_status();
+    }
+    if (errno != EEXIST) return Error{errno_text(("creating " + directory.string()).c_str())};
     struct stat info{};
     if (lstat(directory.c_str(), &info) != 0) return Error{errno_text(("checking " + directory.string()).c_str())};
     if (!S_ISDIR(info.st_mode) || info.st_uid != getuid())
         return Error{directory.string() + " is not a folder of this user"};
-    if ((info.st_mode & 077) != 0 && chmod(directory.c_str(), 0700) != 0)
-        return Error{errno_text(("restricting " + directory.string()).c_str())};
+    if ((info.st_mode & 077) != 0) return Error{directory.string() + " is open to other users"};
     return ok_status();
 }
 
@@ -102,18 +105,15 @@ SingleInstance::~SingleInstance() {
 std::filesystem::path SingleInstance::default_directory() {
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
     if (runtime && g_path_is_absolute(runtime) && g_file_test(runtime, G_FILE_TEST_IS_DIR))
-        return runtime;
+        return std::filesystem::path(runtime) / "calmora";
     return std::filesystem::path(g_get_tmp_dir()) / ("calmora-" + std::to_string(getuid()));
 }
 
 SingleInstance::Outcome SingleInstance::acquire(const Handover& own) {
+    // A failure leaves us without the guard rather than without the application.
     if (auto ready = ensure_private_directory(m_directory); !ready) {
-        // $XDG_RUNTIME_DIR is the session's own folder; only our fallback needs the check, but a
-        // failure on either leaves us without a guard rather than without the application.
-        if (m_directory != g_getenv("XDG_RUNTIME_DIR")) {
-            log::warning("single instance: " + ready.error() + "; running without the single-instance guard");
-            return Outcome::unguarded;
-        }
+        log::warning("single instance: " + ready.error() + "; running without the single-instance guard");
+        return Outcome::unguarded;
     }
     m_lock_fd = open(m_lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lock_fd < 0) {

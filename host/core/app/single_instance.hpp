@@ -1,8 +1,10 @@
 #pragma once
 // One running Calmora per user: the first process holds a lock file and listens on a Unix socket
 // beside it; a later process connects, hands over its arguments and working directory, and ends.
-// Both live in $XDG_RUNTIME_DIR, or in a private per-user folder under the temporary directory
-// where that is unset. The listener accepts only peers of the same user.
+// Both live in a folder of Calmora's own, created closed to everyone else: "calmora" in
+// $XDG_RUNTIME_DIR, or a per-user folder under the temporary directory where that is unset. A
+// folder found open to others, or not ours, is left as it is and the guard is not used. The
+// listener accepts only peers of the same user.
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,8 @@
 #include "core/model/store_service.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "core/base/atomic_file.hpp"
 #include "core/base/log.hpp"
@@ -99,30 +103,44 @@ void write_string(std::string& out, const std::string& text) {
     out += '"';
 }
 
-// Shortest text that reads back as the same double. A fraction-less value keeps a ".0" so that it
-// reads back as a fraction again (the numbers keep the form in which they arrived), and the
-// exponent loses its "+" and leading zeros ("1e21", "1e-7").
+// A number as JavaScript's JSON.stringify writes it, so that a file written by the page or by
+// the core reads the same: the shortest digits that read back as the same double, no fraction
+// on a whole number, plain decimals from 1e-6 up to 1e21 and an exponent with its sign beyond
+// ("1e+21", "1.5e-7"); negative zero is "0".
 void write_double(std::string& out, double number) {
     if (!std::isfinite(number)) throw SerializeError{"a number is not finite"};
-    char buffer[64];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), number);
-    std::string text(buffer, result.ptr);
-    const auto exponent = text.find('e');
-    if (exponent == std::string::npos) {
-        if (text.find('.') == std::string::npos) text += ".0";
-    } else {
-        std::string mantissa = text.substr(0, exponent);
-        std::string digits = text.substr(exponent + 1);
-        bool negative = false;
-        if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-            negative = digits[0] == '-';
-            digits.erase(0, 1);
-        }
-        const auto first = digits.find_first_not_of('0');
-        digits = first == std::string::npos ? "0" : digits.substr(first);
-        text = mantissa + "e" + (negative ? "-" : "") + digits;
+    if (number == 0) {
+        out += '0';
+        return;
     }
-    out += text;
+    char buffer[64];
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), number, std::chars_format::scientific);
+    std::string text(buffer, result.ptr);  // "-d.ddde+XX"
+    if (text[0] == '-') {
+        out += '-';
+        text.erase(0, 1);
+    }
+    const auto e = text.find('e');
+    std::string digits = text.substr(0, e);
+    if (digits.size() > 1) digits.erase(1, 1);  // the point
+    // The value is 0.digits × 10^n.
+    const int n = std::stoi(text.substr(e + 1)) + 1;
+    const int k = static_cast<int>(digits.size());
+    if (k <= n && n <= 21) {
+        out += digits;
+        out.append(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out += digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-n), '0');
+        out += digits;
+    } else {
+        out += digits.substr(0, 1);
+        if (k > 1) out += "." + digits.substr(1);
+        out += n - 1 >= 0 ? "e+" : "e-";
+        out += std::to_string(std::abs(n - 1));
+    }
 }
 
 void write_newline(std::string& out, int depth) {
@@ -207,6 +225,46 @@ std::string utc_timestamp() {
     return buffer;
 }
 
+// Moves `path` aside to "<path>.corrupt-<UTC time>", or with "-2", "-3" … after it when that
+// name is taken: an earlier set-aside file is never replaced. Gives the new name, or nothing
+// when `path` is gone.
+Result<std::optional<fs::path>> set_aside(const fs::path& path) {
+    const std::string base = path.string() + ".corrupt-" + utc_timestamp();
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const fs::path aside = attempt == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(attempt));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return std::optional<fs::path>(aside);
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot refuse to replace: a second name for the file, which
+            // fails when it is taken, then the old name goes.
+            if (::link(path.c_str(), aside.c_str()) == 0) {
+                ::unlink(path.c_str());
+                return std::optional<fs::path>(aside);
+            }
+        }
+        if (errno == ENOENT) return std::optional<fs::path>();
+        if (errno != EEXIST) return Error{os_error("could not set aside", path, errno)};
+    }
+    return Error{"could not set aside " + path.string() + ": every name is taken"};
+}
+
+// Temporary files of saves that a crash interrupted: ".<name>.tmp-<pid>-<n>" of a process that
+// no longer runs. Files of a running process are its own business.
+void remove_stale_temporaries(const fs::path& path) {
+    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        long pid = 0;
+        const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-' || pid <= 0) continue;
+        if (pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(entry.path().c_str()) == 0) log::debug("removed " + entry.path().string() + " of an ended save");
+    }
+}
+
 enum class LoadOutcome { loaded, missing, failed };
 
 LoadOutcome read_store_file(const fs::path& path, json& members) {
@@ -256,6 +314,7 @@ Result<StoreHandle> StoreService::load(const std::string& path) {
 
     if (auto found = m_registry.find(resolved); found != m_registry.end()) return found->second;
 
+    remove_stale_temporaries(resolved);
     auto store = std::make_unique<Store>();
     store->path = resolved;
     store->handle = ++m_last_handle;
@@ -307,15 +366,13 @@ Status StoreService::save(StoreHandle handle) {
     if (!bytes) return Error{bytes.error()};
 
     if (store->set_aside_pending) {
-        const fs::path aside = store->path.string() + ".corrupt-" + utc_timestamp();
-        if (::rename(store->path.c_str(), aside.c_str()) == 0) {
+        auto aside = set_aside(store->path);
+        // Keep the unreadable file rather than replace it: the values stay in memory and the
+        // next save tries again.
+        if (!aside) return Error{aside.error()};
+        if (*aside)
             log::warning("store file " + store->path.string() + " could not be loaded; it was moved to " +
-                         aside.string());
-        } else if (errno != ENOENT) {
-            // Keep the unreadable file rather than replace it: the values stay in memory and the
-            // next save tries again.
-            return Error{os_error("could not set aside", store->path, errno)};
-        }
+                         (*aside)->string());
         store->set_aside_pending = false;
     }
     return write_file_atomically(store->path, *bytes);

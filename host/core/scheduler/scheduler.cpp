@@ -20,6 +20,9 @@ namespace {
 constexpr double window_warm_up_seconds = 3.0;
 
 constexpr std::chrono::milliseconds tick_period{1000};
+// Ticks come a second apart on the monotonic clock; a wall clock that moved much more (or went
+// back) between two of them slept or was set.
+constexpr Instant tick_gap_limit = 5000;
 constexpr int max_interval_steps = 10000;
 constexpr Instant pause_shift = 1000;
 constexpr Instant idle_postpone = 60000;
@@ -161,6 +164,27 @@ void Scheduler::pause_scheduler(std::optional<double> seconds) {
 
 void Scheduler::resume_scheduler() { m_status.resume(); }
 
+void Scheduler::system_sleep_changed(bool sleeping) {
+    log::debug(sleeping ? "[Scheduler] The system is going to sleep." : "[Scheduler] The system has woken up.");
+    m_system_sleeping = sleeping;
+    m_due_times_unsettled = true;
+}
+
+void Scheduler::note_tick_gap(Instant now) {
+    if (m_last_tick_at && (now - *m_last_tick_at > tick_gap_limit || now < *m_last_tick_at)) {
+        log::debug("[Scheduler] The clock moved " + std::to_string(now - *m_last_tick_at) +
+                   " ms between two ticks: the system slept or the clock was set.");
+        m_due_times_unsettled = true;
+    }
+    m_last_tick_at = now;
+}
+
+bool Scheduler::held_back_for_idleness() const {
+    if (!m_status.is_idle()) return false;
+    const std::string behavior = m_settings.typed().idle_behavior;
+    return behavior == "pause" || behavior == "postpone";
+}
+
 void Scheduler::save_state() { m_store.write_value(schedule_state_key, m_state.to_json()); }
 
 void Scheduler::check_stored_session(Instant now) {
@@ -265,8 +289,9 @@ void Scheduler::shift_all_entries(Instant by) {
 }
 
 void Scheduler::tick() {
-    if (!m_status.active_break().is_null() || m_window_spawn_lock) return;
     const Instant now = m_clock.now();
+    note_tick_gap(now);
+    if (!m_status.active_break().is_null() || m_window_spawn_lock) return;
     SchedulerStatus::Batch batch(m_status);
 
     // A recorded session while no window is shown: it was bypassed, or it survived a restart.
@@ -297,6 +322,10 @@ void Scheduler::tick() {
         }
     }
 
+    // Due times are settled again once a tick has looked at them, unless the system sleeps.
+    const bool due_times_unsettled = m_due_times_unsettled;
+    if (!m_system_sleeping) m_due_times_unsettled = false;
+
     const json next_break = m_status.next_break();
     const auto next_break_at = m_status.next_break_at();
     if (next_break.is_null() || !next_break_at) {
@@ -309,8 +338,18 @@ void Scheduler::tick() {
     if (std::ceil(remaining) == notice_seconds) post_notice(definition);
 
     if (remaining > 0) {
-        if (remaining <= window_warm_up_seconds) m_windows.prepare_for_windows();
+        // A break that the idle behaviour will hold back needs no window server yet.
+        if (remaining <= window_warm_up_seconds && !held_back_for_idleness()) m_windows.prepare_for_windows();
         m_status.set_remaining_seconds(remaining);
+        return;
+    }
+
+    // Due times always lie inside the hours; a break found due outside them was overdue when
+    // the computer woke or the clock jumped. It does not start: its time is computed afresh.
+    if (due_times_unsettled && !is_within_working_hours(now, definition)) {
+        log::info("[Scheduler] " + definition.name +
+                  " came due outside its hours after a sleep or a clock change. Rescheduling it.");
+        update_global_next_break(m_breaks.breaks());
         return;
     }
 
@@ -347,6 +386,7 @@ void Scheduler::trigger(const json& record, Instant now) {
     log::info("[Scheduler] Triggering break: " + definition.name);
     m_window_spawn_lock = true;
     m_status.set_active_break(record);
+    m_session_shown = false;
 
     // A skip lock given by the break counts even when it is 0; only a break without one takes
     // the default from the settings.
@@ -431,25 +471,33 @@ void Scheduler::open_window_set(const json& definition, Instant started_at, Inst
 }
 
 void Scheduler::on_window_event(const windows::WindowEvent& event) {
-    if (event.kind != windows::WindowEventKind::destroyed) return;
     const std::shared_ptr<WindowSet> set = m_window_set;
     if (!set || set->handled) return;
     if (std::find(set->labels.begin(), set->labels.end(), event.label) == set->labels.end()) return;
+    if (event.kind == windows::WindowEventKind::created) {
+        m_session_shown = true;
+        return;
+    }
+    if (event.kind != windows::WindowEventKind::destroyed) return;
     // A window is gone from the service when its destroyed event comes. If the label exists, the
     // event ends an earlier window of that label, closed before this set was made (its server
     // confirms the close later), and says nothing about this set.
     if (m_windows.exists(event.label)) return;
     set->handled = true;
 
+    const bool failed = !event.failure.empty();
+    if (failed) log::error("[Scheduler] Break window " + event.label + " could not be created: " + event.failure);
     const Instant now = m_clock.now();
     SchedulerStatus::Batch batch(m_status);
     if (m_state.active_break_session) {
         const BreakSession& session = *m_state.active_break_session;
         if (now < session.skip_allowed_at && now < session.ends_at) {
-            log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
+            // Either way the next tick opens the windows again.
+            if (!failed)
+                log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
         } else {
             m_state.active_break_session.reset();
-            m_audio.play_sound();
+            if (m_session_shown) m_audio.play_sound();
             save_state();
         }
     }

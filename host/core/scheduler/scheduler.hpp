@@ -61,6 +61,11 @@ public:
     void pause_scheduler(std::optional<double> seconds);
     void resume_scheduler();
 
+    // The system is about to sleep (true) or has woken (false). A break that comes due in the
+    // meantime or right after is checked against its hours before it starts, as after a jump of
+    // the clock.
+    void system_sleep_changed(bool sleeping);
+
     SchedulerStatus& status() { return m_status; }
     const SchedulerStatus& status() const { return m_status; }
     const ScheduleState& state() const { return m_state; }
@@ -92,6 +97,8 @@ private:
     };
 
     void check_stored_session(Instant now);
+    void note_tick_gap(Instant now);
+    bool held_back_for_idleness() const;
     void trigger(const nlohmann::json& definition, Instant now);
     std::vector<Target> choose_targets(const std::optional<std::vector<windows::Monitor>>& monitors) const;
     void open_window_set(const nlohmann::json& definition, Instant started_at, Instant ends_at,
@@ -118,6 +125,14 @@ private:
     bool m_initialized = false;
     bool m_window_spawn_lock = false;
     std::shared_ptr<WindowSet> m_window_set;
+    // A window of the current session has been on screen; a break nobody saw ends silently.
+    bool m_session_shown = false;
+
+    // Sleep and clock jumps: the wall clock of the last tick, whether the system sleeps, and
+    // whether due times may be stale (a break then found due outside its hours is not started).
+    std::optional<Instant> m_last_tick_at;
+    bool m_system_sleeping = false;
+    bool m_due_times_unsettled = false;
 
     bool m_subscribed = false;
     SubscriptionId m_breaks_subscription = 0;

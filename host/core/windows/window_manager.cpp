@@ -1,5 +1,6 @@
 #include "core/windows/window_manager.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "core/base/log.hpp"
@@ -17,26 +18,81 @@ WindowManager::WindowManager(std::filesystem::path server_executable, const Brid
       m_server_idle_time(server_idle_time),
       m_connection(std::move(server_executable)),
       m_idle_timer(timers.make_timer()),
-      m_monitor_timeout(timers.make_timer()) {
+      m_monitor_timeout(timers.make_timer()),
+      m_restart_timer(timers.make_timer()),
+      m_healthy_timer(timers.make_timer()) {
     m_connection.on_message = [this](protocol::to_core::Message message) { handle(std::move(message)); };
-    m_connection.on_lost = [this] { handle_lost(); };
+    m_connection.on_lost = [this](const ServerEnd& end) { handle_lost(end); };
 }
 
 WindowManager::~WindowManager() { shut_down(); }
 
 void WindowManager::shut_down() {
     m_idle_timer->stop();
+    m_restart_timer->stop();
+    m_healthy_timer->stop();
     m_connection.stop();
 }
 
 bool WindowManager::ensure_server() {
-    if (m_connection.running()) return true;
+    if (m_connection.running()) return m_connection.connected();
+    if (m_restart_timer->running()) return false;
     m_monitors_reported = false;
     if (auto started = m_connection.start(); !started) {
-        log::error(started.error());
+        if (!m_streak_logged) log::error(started.error());
+        m_streak_logged = true;
+        server_failed(true);
         return false;
     }
+    m_healthy_timer->start_once(healthy_run_time, [this] {
+        if (m_streak_logged)
+            log::info("the window server runs again after " + std::to_string(m_failures) + " failure(s)");
+        m_failures = 0;
+        m_streak_logged = false;
+    });
     return true;
+}
+
+void WindowManager::server_failed(bool crashed) {
+    m_healthy_timer->stop();
+    ++m_failures;
+    // A single crash is made good at once, so that killed windows come straight back; a server
+    // that fails again waits 1 s, 2 s, 4 s … up to the longest delay. One that ended on its own
+    // (its display may be going) waits from the first time.
+    std::chrono::milliseconds delay = longest_restart_delay;
+    const int doublings = std::max(0, m_failures - 2);
+    if (m_failures == 1 && crashed)
+        delay = std::chrono::milliseconds(0);
+    else if (doublings < 6)
+        delay = std::min<std::chrono::milliseconds>(first_restart_delay * (1 << doublings), delay);
+    if (m_failures > 1)
+        log::debug("the window server failed " + std::to_string(m_failures) + " times in a row; next start in " +
+                   std::to_string(delay.count()) + " ms");
+    m_restart_timer->start_once(delay, [this] { restart(); });
+}
+
+void WindowManager::restart() {
+    if (!windows_wanted()) return;  // it starts on demand, at once, when a window needs it
+    if (!ensure_server()) return;
+    for (auto& [label, window] : m_windows)
+        if (window.visible && !window.materialized) materialize(label, window);
+    if (!m_monitor_requests.empty() && !m_monitor_timeout->running())
+        m_monitor_timeout->start_once(monitor_report_timeout, [this] {
+            answer_monitor_requests(m_monitors_reported ? std::optional(m_monitors) : std::nullopt);
+        });
+    update_idle_timer();
+}
+
+bool WindowManager::windows_wanted() const {
+    if (!m_monitor_requests.empty()) return true;
+    for (const auto& entry : m_windows)
+        if (entry.second.visible) return true;
+    return false;
+}
+
+std::optional<std::vector<Monitor>> WindowManager::last_known_monitors() const {
+    if (m_monitors.empty()) return std::nullopt;
+    return m_monitors;
 }
 
 void WindowManager::create_window(const std::string& label, const WindowOptions& options) {
@@ -50,10 +106,8 @@ void WindowManager::create_window(const std::string& label, const WindowOptions&
 }
 
 void WindowManager::materialize(const std::string& label, Window& window) {
-    if (!ensure_server()) {
-        destroyed(window.id);
-        return;
-    }
+    // Without a server the window waits, still visible to its owners, until one runs again.
+    if (!ensure_server()) return;
     WindowOptions options = window.options;
     options.visible = window.visible;
     window.materialized = true;
@@ -129,7 +183,9 @@ void WindowManager::list_monitors(std::function<void(std::optional<std::vector<M
     }
     m_monitor_requests.push_back(std::move(done));
     if (!ensure_server()) {
-        answer_monitor_requests(std::nullopt);
+        // A server that is ending answers when its end is reported; with none at all, what an
+        // earlier server reported is the best answer there is.
+        if (!m_connection.running()) answer_monitor_requests(last_known_monitors());
         return;
     }
     if (!m_monitor_timeout->running())
@@ -162,7 +218,7 @@ std::optional<std::string> WindowManager::label_of(protocol::WindowId id) const 
     return std::nullopt;
 }
 
-void WindowManager::destroyed(protocol::WindowId id) {
+void WindowManager::destroyed(protocol::WindowId id, const std::string& failure) {
     if (m_closing.erase(id) != 0) {
         update_idle_timer();  // reported when it was closed
         return;
@@ -170,7 +226,7 @@ void WindowManager::destroyed(protocol::WindowId id) {
     auto label = label_of(id);
     if (!label) return;  // a life that was already replaced or reported
     m_windows.erase(*label);
-    window_events.emit(WindowEvent{*label, WindowEventKind::destroyed});
+    window_events.emit(WindowEvent{*label, WindowEventKind::destroyed, failure});
     update_idle_timer();
 }
 
@@ -196,7 +252,7 @@ void WindowManager::handle(protocol::to_core::Message message) {
             } else if constexpr (std::is_same_v<T, WindowFailed>) {
                 const auto label = label_of(m.window_id);
                 log::error("failed to create window " + label.value_or("?") + ": " + m.error);
-                destroyed(m.window_id);
+                destroyed(m.window_id, m.error.empty() ? "the window server could not make it" : m.error);
             } else if constexpr (std::is_same_v<T, WindowDestroyed>) {
                 destroyed(m.window_id);
             } else if constexpr (std::is_same_v<T, CloseRequested>) {
@@ -232,18 +288,26 @@ void WindowManager::handle(protocol::to_core::Message message) {
         message);
 }
 
-void WindowManager::handle_lost() {
-    log::warning("the window server has gone; its windows are closed");
-    // Visible windows are gone for their owners; hidden ones are simply made again when shown.
+void WindowManager::handle_lost(const ServerEnd& end) {
+    // A server that ended on its own with status 0 lost its display or was told to end from
+    // outside: its windows are no fault of theirs and wait for the next server. One that crashed
+    // or failed took its windows with it: they are gone for their owners.
+    if (end.clean) {
+        log::debug("the window server " + end.description + " on its own");
+    } else if (!m_streak_logged) {
+        log::warning("the window server has gone (" + end.description + "); its windows are closed");
+        m_streak_logged = true;
+    }
     std::vector<std::string> gone;
     for (auto& [label, window] : m_windows) {
         if (!window.materialized) continue;
         window.materialized = false;
-        if (window.visible) gone.push_back(label);
+        if (window.visible && !end.clean) gone.push_back(label);
     }
     for (const auto& label : gone) m_windows.erase(label);
     m_closing.clear();
-    answer_monitor_requests(std::nullopt);
+    server_failed(!end.clean);
+    answer_monitor_requests(last_known_monitors());
     for (const auto& label : gone) window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
     update_idle_timer();
 }
@@ -259,6 +323,7 @@ void WindowManager::update_idle_timer() {
     m_idle_timer->start_once(m_server_idle_time, [this] {
         log::debug("no window visible for a while: ending the window server");
         for (auto& entry : m_windows) entry.second.materialized = false;
+        m_healthy_timer->stop();
         m_connection.stop();
     });
 }

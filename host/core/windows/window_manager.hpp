@@ -3,6 +3,12 @@
 // creation; the window server is started when one must be on screen, holds the windows while
 // it runs, and is told to exit once no window has been visible for a while. Hidden windows
 // outlive the server: they are made again when shown.
+//
+// A window server that fails (cannot be started, crashes, or ends on its own) is started again:
+// after a single crash at once, after further failures in a row with a pause that doubles each
+// time, from one second up to a minute; the windows wanted meanwhile wait and are made when it
+// runs. The first failure of a streak is
+// logged, and so is its end, once a server has kept running for a while.
 
 #include <chrono>
 #include <functional>
@@ -26,6 +32,10 @@ public:
     // the tray panel within this time costs nothing; after it, the ~150 MB of a web view and the
     // toolkit go back to the system.
     static constexpr std::chrono::seconds default_server_idle_time{30};
+    static constexpr std::chrono::seconds first_restart_delay{1};
+    static constexpr std::chrono::seconds longest_restart_delay{60};
+    // A server that has run this long ends a streak of failures.
+    static constexpr std::chrono::seconds healthy_run_time{10};
 
     WindowManager(std::filesystem::path server_executable, const BridgeRouter& router, TimerFactory& timers,
                   std::chrono::milliseconds server_idle_time = default_server_idle_time);
@@ -49,6 +59,11 @@ public:
     // Ends the window server (at quit).
     void shut_down();
     bool server_running() const { return m_connection.running(); }
+    pid_t server_pid() const { return m_connection.pid(); }
+    // Failures of the window server in a row (0 once one has kept running).
+    int server_failures() const { return m_failures; }
+    // A restart after a failure is due (the server starts then if a window wants it).
+    bool restart_pending() const { return m_restart_timer->running(); }
 
 private:
     struct Window {
@@ -59,10 +74,16 @@ private:
     };
 
     void handle(protocol::to_core::Message message);
-    void handle_lost();
+    void handle_lost(const ServerEnd& end);
+    // True when the server runs and can take requests; false while it cannot (then the windows
+    // wanted wait for the restart).
     bool ensure_server();
+    void server_failed(bool crashed);
+    void restart();
+    bool windows_wanted() const;
+    std::optional<std::vector<Monitor>> last_known_monitors() const;
     void materialize(const std::string& label, Window& window);
-    void destroyed(protocol::WindowId id);
+    void destroyed(protocol::WindowId id, const std::string& failure = {});
     std::optional<std::string> label_of(protocol::WindowId id) const;
     void update_idle_timer();
     void answer_monitor_requests(std::optional<std::vector<Monitor>> monitors);
@@ -73,6 +94,10 @@ private:
     WindowServerConnection m_connection;
     std::unique_ptr<Timer> m_idle_timer;
     std::unique_ptr<Timer> m_monitor_timeout;
+    std::unique_ptr<Timer> m_restart_timer;
+    std::unique_ptr<Timer> m_healthy_timer;
+    int m_failures = 0;
+    bool m_streak_logged = false;
     std::map<std::string, Window> m_windows;
     // Windows asked to close whose end the window server has not confirmed yet.
     std::set<protocol::WindowId> m_closing;

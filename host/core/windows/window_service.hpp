@@ -22,9 +22,12 @@ using protocol::WindowOptions;
 
 enum class WindowEventKind { created, destroyed, close_requested, focus_lost };
 
+// `created`: the window server made the window (a visible one is on screen from then on).
+// `destroyed`: the window is gone; `failure` says why when it could never be made.
 struct WindowEvent {
     std::string label;
     WindowEventKind kind;
+    std::string failure = {};
 };
 
 class WindowService {

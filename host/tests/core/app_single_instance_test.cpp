@@ -127,3 +127,32 @@ TEST_F(SingleInstanceTest, AHandOverFromAnotherUserIsRefused) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the other user's hand-over must get no confirmation";
     EXPECT_EQ(handovers, 0);
 }
+
+TEST_F(SingleInstanceTest, TheSocketLivesInAFolderOfItsOwnAndNoOtherFolderIsChanged) {
+    // A runtime folder open to others, as a misconfigured session may give it.
+    const auto runtime = directory / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0755), 0);
+    chmod(runtime.c_str(), 0755);
+    calmora::testing::EnvironmentOverride xdg("XDG_RUNTIME_DIR", runtime.c_str());
+
+    SingleInstance first("app.calmora.Test");
+    ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+    EXPECT_EQ(first.socket_path().parent_path(), runtime / "calmora");
+    struct stat info{};
+    ASSERT_EQ(stat(runtime.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << "the session's folder is not ours to change";
+    ASSERT_EQ(stat((runtime / "calmora").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+TEST_F(SingleInstanceTest, AFolderOpenToOthersIsLeftAsItIsAndNotUsed) {
+    const auto shared = directory / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    chmod(shared.c_str(), 0777);
+    SingleInstance instance("app.calmora.Test", shared);
+    EXPECT_EQ(instance.acquire({}), SingleInstance::Outcome::unguarded);
+    struct stat info{};
+    ASSERT_EQ(stat(shared.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);
+    EXPECT_FALSE(std::filesystem::exists(instance.socket_path()));
+}

@@ -8,6 +8,8 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/base/log.hpp"
@@ -143,7 +145,8 @@ TEST(StoreLayout, WritesTheFileLayoutExactly) {
     EXPECT_EQ(*serialize_store(json::object()), "{}");
 }
 
-TEST(StoreLayout, NumbersKeepTheirFormInShortestRoundTripText) {
+TEST(StoreLayout, NumbersAreWrittenAsThePageWritesThem) {
+    // The texts are JSON.stringify's for the same numbers.
     struct Case {
         json number;
         const char* text;
@@ -153,27 +156,41 @@ TEST(StoreLayout, NumbersKeepTheirFormInShortestRoundTripText) {
         {json(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
         {json(0.1), "0.1"},
         {json(0.1 + 0.2), "0.30000000000000004"},
-        {json(3.0), "3.0"},
-        {json(100.0), "100.0"},
-        {json(-0.0), "-0.0"},
-        {json(1e21), "1e21"},
+        {json(3.0), "3"},
+        {json(100.0), "100"},
+        {json(100000.0), "100000"},
+        {json(-2.5), "-2.5"},
+        {json(-0.0), "0"},
+        {json(0.0001), "0.0001"},
+        {json(0.000001), "0.000001"},
+        {json(1.5e-7), "1.5e-7"},
         {json(1e-7), "1e-7"},
-        {json(1.5e300), "1.5e300"},
+        {json(123456.789), "123456.789"},
+        {json(1.2345678901234568e20), "123456789012345680000"},
+        {json(1e21), "1e+21"},
+        {json(1.5e300), "1.5e+300"},
+        {json(-1.5e300), "-1.5e+300"},
         {json(5e-324), "5e-324"},
+        {json(1.7976931348623157e308), "1.7976931348623157e+308"},
     };
     for (const auto& c : cases) {
         auto text = serialize_store(json{{"n", c.number}});
         ASSERT_TRUE(text.ok()) << text.error();
         EXPECT_EQ(*text, std::string("{\n  \"n\": ") + c.text + "\n}");
-        // Read back, the number is the same, still whole or fraction, with the same sign.
+        // Read back, the number has the same value.
         const json back = json::parse(*text)["n"];
-        EXPECT_EQ(back.is_number_float(), c.number.is_number_float()) << c.text;
-        EXPECT_EQ(back, c.number) << c.text;
-        if (c.number.is_number_float()) {
-            EXPECT_EQ(back.get<double>(), c.number.get<double>()) << c.text;
-            EXPECT_EQ(std::signbit(back.get<double>()), std::signbit(c.number.get<double>())) << c.text;
+        EXPECT_EQ(back.get<double>(), c.number.get<double>()) << c.text;
+        if (c.number.is_number_integer()) {
+            EXPECT_EQ(back, c.number) << c.text;
         }
     }
+}
+
+TEST(StoreLayout, FilesWrittenInTheEarlierNumberFormReadTheSame) {
+    // Earlier files wrote whole fractions with ".0" and exponents without a sign.
+    const json earlier = json::parse(R"({"a": 100.0, "b": 1e21, "c": 1e-7, "d": -0.0})");
+    const json now = json::parse(*serialize_store(earlier));
+    for (const char* key : {"a", "b", "c", "d"}) EXPECT_EQ(now[key].get<double>(), earlier[key].get<double>()) << key;
 }
 
 TEST(StoreLayout, ValuesWithoutJsonFormFailToSerialize) {
@@ -278,6 +295,39 @@ TEST_F(StoreTest, UnloadableFilesAreSetAsideBeforeTheFirstSave) {
         EXPECT_EQ(data_files().size(), 2u);
         EXPECT_EQ(m_log.size(), 1u);
     }
+}
+
+TEST_F(StoreTest, AnEarlierSetAsideFileIsNeverReplaced) {
+    // Unreadable files found at several starts, all within one second: each keeps its bytes.
+    const std::string contents[] = {"first {", "second [", "third \""};
+    for (const auto& content : contents) {
+        write_file(store_file(), content);
+        StoreService service(m_data, m_timers);
+        auto handle = service.load("calmora_store.json");
+        ASSERT_TRUE(handle.ok());
+        ASSERT_TRUE(service.save(*handle).ok());
+    }
+    std::set<std::string> kept;
+    for (const auto& name : data_files())
+        if (name != "calmora_store.json") kept.insert(read_file(m_data / name));
+    EXPECT_EQ(kept, (std::set<std::string>{"first {", "second [", "third \""}));
+}
+
+TEST_F(StoreTest, TemporaryFilesOfEndedSavesAreRemovedAtLoad) {
+    // A process that is certainly gone: a child that has been waited for.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string of_ended = ".calmora_store.json.tmp-" + std::to_string(ended) + "-0";
+    const std::string of_running = ".calmora_store.json.tmp-" + std::to_string(getppid()) + "-0";
+    const std::string other = ".other.json.tmp-" + std::to_string(ended) + "-0";
+    for (const auto& name : {of_ended, of_running, other}) write_file(m_data / name, "{");
+    write_file(store_file(), "{}");
+
+    StoreService service(m_data, m_timers);
+    ASSERT_TRUE(service.load("calmora_store.json").ok());
+    EXPECT_EQ(data_files(), (std::vector<std::string>{of_running, other, "calmora_store.json"}));
 }
 
 TEST_F(StoreTest, AFailedSaveKeepsTheValuesForTheNextSave) {

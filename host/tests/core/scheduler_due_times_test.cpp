@@ -151,6 +151,76 @@ TEST_F(SchedulerDueTimes, ClockSetBackDelaysEveryBreakByAsMuch) {
     EXPECT_EQ(scheduler->status().remaining_seconds(), 45 * 60 + 3600 - 1);
 }
 
+// A laptop closed at 17:40 with a break due at 17:45, opened the next morning: the break does not
+// start before the working hours; its time is computed afresh as at any other moment.
+TEST_F(SchedulerDueTimes, ABreakFoundDueOutsideItsHoursAfterASleepIsRescheduled) {
+    struct Case {
+        const char* why;
+        int wake_hour, wake_minute;
+        bool starts;
+        Instant earliest;  // of the new due time
+    };
+    const std::vector<Case> cases{
+        {"woken before the working hours", 7, 30, false, instant_in("UTC", 2025, 1, 16, 9, 0)},
+        {"woken inside them: the overdue break starts at once", 10, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        settings->update({{"workingHours", office_hours("UTC")}});
+        clock.set(instant_in("UTC", 2025, 1, 15, 17, 0));
+        set_breaks(json::array({make_break("water", 45)}));
+        set_stored_state({{"nextTriggerTimes", {{"water", instant_in("UTC", 2025, 1, 15, 17, 45)}}}});
+        restart();
+        audio.plays = 0;
+        logged.clear();
+        run_until(instant_in("UTC", 2025, 1, 15, 17, 40));
+
+        // The machine sleeps: no tick runs while the wall clock moves on.
+        clock.set(instant_in("UTC", 2025, 1, 16, c.wake_hour, c.wake_minute));
+        run_for(second);
+
+        EXPECT_EQ(count_logged("[Scheduler] Triggering break: water name"), c.starts ? 1 : 0);
+        EXPECT_EQ(audio.plays, c.starts ? 1 : 0);
+        if (!c.starts) {
+            EXPECT_EQ(count_logged("[Scheduler] water name came due outside its hours after a sleep or a clock "
+                                   "change. Rescheduling it."), 1);
+            EXPECT_GE(entry("water"), c.earliest);
+            EXPECT_LE(entry("water"), c.earliest + second);  // the first tick after waking
+            EXPECT_EQ(next_at(), entry("water"));
+            EXPECT_EQ(stored_state()["nextTriggerTimes"]["water"], entry("water"));
+            run_until(entry("water"));
+            EXPECT_EQ(count_logged("[Scheduler] Triggering break: water name"), 1);
+        }
+        if (!scheduler->status().active_break().is_null()) window_service.destroy("break_window_0");
+    }
+}
+
+// A sleep too short for the ticks to show it: the system's own word decides.
+TEST_F(SchedulerDueTimes, TheSystemsSleepSignalAlsoHoldsBackABreakDueOutsideItsHours) {
+    for (const bool signalled : {true, false}) {
+        SCOPED_TRACE(signalled ? "sleep announced" : "no word of the sleep");
+        settings->update({{"workingHours", office_hours("UTC")}});
+        clock.set(instant_in("UTC", 2025, 1, 15, 17, 59));
+        set_breaks(json::array({make_break("water", 45)}));
+        set_stored_state({{"nextTriggerTimes", {{"water", instant_in("UTC", 2025, 1, 15, 17, 59, 59)}}}});
+        restart();
+        audio.plays = 0;
+        run_until(instant_in("UTC", 2025, 1, 15, 17, 59, 57));
+
+        if (signalled) scheduler->system_sleep_changed(true);
+        clock.set(clock.now() + 3500);
+        if (signalled) scheduler->system_sleep_changed(false);
+        run_for(second);
+
+        // Without a word of it, a break a few seconds late starts, as it always has.
+        EXPECT_EQ(audio.plays, signalled ? 0 : 1);
+        if (signalled) {
+            EXPECT_GE(entry("water"), instant_in("UTC", 2025, 1, 16, 9, 0));
+        }
+        if (!scheduler->status().active_break().is_null()) window_service.destroy("break_window_0");
+    }
+}
+
 TEST_F(SchedulerDueTimes, ChangingTheZoneMovesDueTimesIntoTheNewZonesHoursAtOnce) {
     settings->update({{"workingHours", office_hours("UTC")}});
     clock.set(instant_in("UTC", 2025, 1, 15, 17, 0));

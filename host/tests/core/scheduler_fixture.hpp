@@ -142,10 +142,12 @@ public:
         if (open.count(label)) close(label);  // replaced: the earlier window of the label goes first
         if (failing_labels.count(label)) {
             // How the core's window service reports a window the server could not make.
-            window_events.emit({label, windows::WindowEventKind::destroyed});
+            window_events.emit({label, windows::WindowEventKind::destroyed, "no such monitor"});
             return;
         }
         open.insert(label);
+        // The window server reports a window made (and so on screen) unless it has not got to it.
+        if (shows_windows) window_events.emit({label, windows::WindowEventKind::created});
     }
     bool exists(const std::string& label) const override { return open.count(label) != 0; }
     bool is_visible(const std::string& label) const override { return exists(label); }
@@ -197,6 +199,7 @@ public:
     bool defer_listing = false;
     std::function<void(std::optional<std::vector<windows::Monitor>>)> pending_listing;
     std::set<std::string> failing_labels;
+    bool shows_windows = true;
     bool confirm_closes_later = false;
     std::vector<std::string> unconfirmed_closes;
 

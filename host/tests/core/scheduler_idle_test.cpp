@@ -115,6 +115,28 @@ TEST_F(SchedulerIdle, PostponeBehaviourMovesOnlyTheDueBreakAMinuteAtATime) {
     EXPECT_EQ(count_logged("[Scheduler] Triggering break: walk name"), 1);
 }
 
+TEST_F(SchedulerIdle, NoWindowServerIsPreparedForABreakTheIdleBehaviourHoldsBack) {
+    struct Case {
+        const char* behavior;
+        bool prepared;
+    };
+    for (const auto& c : {Case{"postpone", false}, Case{"pause", false}, Case{"continue", true}}) {
+        SCOPED_TRACE(c.behavior);
+        set_idle_behavior(c.behavior);
+        set_breaks(json::array({make_break("water", 45)}));
+        set_stored_state({{"nextTriggerTimes", {{"water", clock.now() + 20 * second}}}});
+        restart();
+        idle_time.idle = 10 * minute;
+        window_service.preparations = 0;
+        // Three minutes of an idle user: a postponed break comes due again every minute.
+        run_for(3 * minute);
+        EXPECT_EQ(window_service.preparations > 0, c.prepared);
+        idle_time.idle = 0;
+        if (!scheduler->status().active_break().is_null()) window_service.destroy("break_window_0");
+        run_for(10 * second);
+    }
+}
+
 TEST_F(SchedulerIdle, ContinueBehaviourStartsTheBreakAsUsual) {
     set_idle_behavior("continue");
     idle_time.idle = 10 * minute;

@@ -287,10 +287,12 @@ TEST_F(SchedulerSessions, WindowThatCannotBeMadeCountsAsGoneAndIsTriedAgain) {
     window_service.failing_labels = {"break_window_1"};
     start_with_first_break_due(json::array({make_break("water", 45)}));
 
-    // The set stops at the failed window; the one made before it is closed again.
+    // The set stops at the failed window; the one made before it is closed again. The failure
+    // has its own line: nothing was killed.
     EXPECT_EQ(created_labels(), (std::vector<std::string>{"break_window_0", "break_window_1"}));
     EXPECT_TRUE(window_service.open_labels().empty());
-    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 1);
+    EXPECT_EQ(count_logged("[Scheduler] Break window break_window_1 could not be created: no such monitor"), 1);
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
     EXPECT_FALSE(scheduler->window_spawn_lock());
 
     window_service.failing_labels.clear();
@@ -299,6 +301,34 @@ TEST_F(SchedulerSessions, WindowThatCannotBeMadeCountsAsGoneAndIsTriedAgain) {
     EXPECT_EQ(created_labels(), (std::vector<std::string>{"break_window_0", "break_window_1", "break_window_2"}));
     EXPECT_EQ(window_service.open_labels().size(), 3u);
     EXPECT_EQ(audio.plays, 1);
+}
+
+TEST_F(SchedulerSessions, ABreakNobodySawEndsWithoutTheEndSound) {
+    struct Case {
+        const char* why;
+        bool fails;          // the window cannot be made
+        bool shown;          // the window server reported it made
+        int plays;           // start sound, and the end sound only for a break that was on screen
+    };
+    const std::vector<Case> cases{
+        {"shown, then closed after the lock", false, true, 2},
+        {"never made: its creation failed, with no lock", true, false, 1},
+        {"requested but never on screen", false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        window_service.shows_windows = c.shown;
+        window_service.failing_labels.clear();
+        if (c.fails) window_service.failing_labels = {"break_window_0"};
+        start_with_first_break_due(json::array({make_break("water", 45, {{"skipAfterSeconds", 0}})}));
+        if (!c.fails) {
+            run_for(10 * second);
+            window_service.destroy("break_window_0");
+        }
+        EXPECT_FALSE(scheduler->state().active_break_session);
+        EXPECT_EQ(audio.plays, c.plays);
+    }
+    window_service.shows_windows = true;
 }
 
 TEST_F(SchedulerSessions, TickWaitsWhileTheMonitorsAreListed) {

@@ -42,8 +42,9 @@ e2e_cleanup() {
   [[ -n ${E2E_KEEP:-} ]] || rm -rf "$E2E_TMP"
 }
 
-# Starts the X server and the desktop around it. With a number above 1, Xorg's dummy driver
-# provides that many 1920x1080 monitors side by side (Xvfb offers only one RandR output).
+# Starts the X server (its PID in E2E_X_PID) and the desktop around it. With a number above 1,
+# Xorg's dummy driver provides that many 1920x1080 monitors side by side (Xvfb offers only one
+# RandR output).
 e2e_start_desktop() {
   local monitors=${1:-1}
   local display_file=$E2E_TMP/display
@@ -54,6 +55,7 @@ e2e_start_desktop() {
   else
     Xvfb -nolisten tcp -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
   fi
+  E2E_X_PID=$!
   e2e_track $!
   for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
   [[ -s $display_file ]] || { echo "X server did not start" >&2; exit 1; }
