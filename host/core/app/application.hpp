@@ -24,10 +24,13 @@ public:
     void on_handover(const Handover& handover);
 
 private:
+    void tell_still_running();
+
     struct Services;
     Context m_context;
     GMainLoop* m_loop = nullptr;
     std::unique_ptr<Services> m_services;
+    bool m_told_still_running = false;
 };
 
 // The whole start: single instance, services, context, main loop. Returns the exit code.

@@ -38,6 +38,8 @@ e2e_cleanup() {
 
 # Starts the X server and the desktop around it. With a number above 1, Xorg's dummy driver
 # provides that many 1920x1080 monitors side by side (Xvfb offers only one RandR output).
+# E2E_SCREEN sets Xvfb's screen (default 1280x800x24); E2E_TRAY_WATCHER=0 leaves out the
+# StatusNotifierWatcher (start one later with e2e_start_tray_watcher).
 e2e_start_desktop() {
   local monitors=${1:-1}
   local display_file=$E2E_TMP/display
@@ -46,7 +48,7 @@ e2e_start_desktop() {
     Xorg -noreset -nolisten tcp -displayfd 3 -config "$E2E_TMP/xorg.conf" -logfile "$E2E_TMP/xorg.log" \
       3>"$display_file" >/dev/null 2>&1 &
   else
-    Xvfb -nolisten tcp -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
+    Xvfb -nolisten tcp -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x800x24}" 3>"$display_file" >/dev/null 2>&1 &
   fi
   e2e_track $!
   for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
@@ -64,11 +66,17 @@ e2e_start_desktop() {
   openbox >/dev/null 2>&1 &
   e2e_track $!
   e2e_start_dunst
+  [[ ${E2E_TRAY_WATCHER:-1} == 0 ]] || e2e_start_tray_watcher
+  sleep 0.5
+}
+
+# Starts a StatusNotifierWatcher where one is installed; sets E2E_WATCHER_PID.
+e2e_start_tray_watcher() {
   if command -v status-notifier-watcher >/dev/null 2>&1; then
     status-notifier-watcher >/dev/null 2>&1 &
-    e2e_track $!
+    E2E_WATCHER_PID=$!
+    e2e_track "$E2E_WATCHER_PID"
   fi
-  sleep 0.5
 }
 
 e2e_write_xorg_config() {
