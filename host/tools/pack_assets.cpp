@@ -22,9 +22,13 @@
 #include <brotli/encode.h>
 #include <glib.h>
 
+#include "generated_source.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using calmora::tools::write_atomically;
+using calmora::tools::write_byte_array;
 
 struct Arguments {
     fs::path dist;
@@ -133,16 +137,6 @@ std::optional<std::vector<PackedFile>> pack_folder(const fs::path& dist) {
 
 // Byte arrays rather than string literals: compilers limit the length of a literal, not of an
 // initializer list.
-void write_byte_array(std::ostream& out, const std::string& name, std::string_view bytes) {
-    out << "alignas(8) const std::uint8_t " << name << "[] = {";
-    if (bytes.empty()) out << "0";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 24 == 0) out << "\n   ";
-        out << ' ' << static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << ',';
-    }
-    out << "\n};\n";
-}
-
 // Keys come from file names; escape everything that is not plain printable ASCII so that any
 // name gives a valid literal.
 std::string cpp_string_literal(std::string_view text) {
@@ -204,18 +198,6 @@ std::string generate_source(const std::vector<PackedFile>& files, const std::opt
 
 // The text is written beside the output and renamed into place, so an interrupted run never
 // leaves a half-written source for the next build to compile.
-bool write_atomically(const fs::path& output, const std::string& text) {
-    const fs::path temporary = output.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, output, error);
-    return !error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -12,6 +12,8 @@
 #include "core/app/permissions.hpp"
 #include "core/app/settings_effects.hpp"
 #include "core/app/system_manager.hpp"
+#include "core/app/tray.hpp"
+#include "core/app/window_icon.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/log.hpp"
 #include "core/model/break_store.hpp"
@@ -28,9 +30,19 @@
 #include "core/system/notifier_dbus.hpp"
 #include "core/system/sleep_monitor_logind.hpp"
 #include "core/system/sound_output_pulse.hpp"
+#include "core/system/tray_icon_sni.hpp"
 #include "core/windows/window_manager.hpp"
 
 namespace calmora::app {
+namespace {
+
+std::optional<system::TrayImage> tray_image() {
+    auto icon = default_window_icon();
+    if (!icon) return std::nullopt;
+    return system::TrayImage{icon->width, icon->height, icon->rgba};
+}
+
+}  // namespace
 
 // Members are declared in start order, so they are built in it and torn down in reverse.
 struct Application::Services {
@@ -46,8 +58,9 @@ struct Application::Services {
           scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time}),
           launch_at_login(system::XdgAutostart::default_directory(), context.application_id, context.product_name,
                           context.executable),
+          tray(tray_icons, windows, settings, tray_image(), context.icon_name),
           system_manager(settings, launch_at_login),
-          settings_effects(settings, launch_at_login) {}
+          settings_effects(settings, launch_at_login, tray) {}
 
     SystemClock clock;
     GlibTimerFactory timers;
@@ -64,6 +77,8 @@ struct Application::Services {
     scheduler::Scheduler scheduler;
     system::XdgAutostart launch_at_login;
     system::GioLinkOpener opener;
+    system::SniTrayIconService tray_icons;
+    Tray tray;
     SystemManager system_manager;
     SettingsEffects settings_effects;
     system::LogindSleepMonitor sleep_monitor;
@@ -81,6 +96,9 @@ Application::Application(Context context) : m_context(std::move(context)) {
     s.settings.load();
     s.breaks.load();
     s.scheduler.init();
+    // The scheduler's start and the main window's start both ask for the icon; the second ask
+    // finds it made (or under way) and does nothing, so one call stands for both.
+    s.tray.init_tray();
     s.system_manager.init();
     s.sleep_monitor.sleeping.subscribe([this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
 
@@ -93,10 +111,12 @@ Application::Application(Context context) : m_context(std::move(context)) {
                 return;
             }
             // The rule reads the settings as they are now, not as they were at start.
-            if (services.settings.typed().show_system_tray_icon)
+            if (services.settings.typed().show_system_tray_icon) {
                 services.windows.hide(main_window_label);
-            else
+                if (!services.tray.icon_shown()) tell_still_running();
+            } else {
                 request_quit();
+            }
         } else if (event.kind == windows::WindowEventKind::destroyed && event.label == main_window_label) {
             // The main window only goes away with the window server. It exists for the whole
             // run, so it is made again at once, and shown again a moment later: the delay keeps
@@ -112,6 +132,15 @@ Application::Application(Context context) : m_context(std::move(context)) {
 Application::~Application() {
     m_services.reset();
     if (m_loop) g_main_loop_unref(m_loop);
+}
+
+void Application::tell_still_running() {
+    // Without a tray on the desktop a hidden main window would leave no trace of the running
+    // program: say once per run how to get it back (a second start shows the main window).
+    if (m_told_still_running) return;
+    m_told_still_running = true;
+    m_services->notifier.notify(product_name,
+                                "Calmora keeps running in the background. Start Calmora again to open its window.");
 }
 
 void Application::request_quit() {

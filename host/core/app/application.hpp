@@ -27,10 +27,13 @@ public:
     [[noreturn]] void on_display_lost();
 
 private:
+    void tell_still_running();
+
     struct Services;
     Context m_context;
     GMainLoop* m_loop = nullptr;
     std::unique_ptr<Services> m_services;
+    bool m_told_still_running = false;
 };
 
 // The whole start: single instance, services, context, main loop. Returns the exit code.

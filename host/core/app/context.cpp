@@ -4,6 +4,9 @@
 #include <memory>
 #include <pthread.h>
 #include <system_error>
+#include <vector>
+
+#include <glib.h>
 
 #include "core/app/app_config.hpp"
 #include "core/model/store_service.hpp"
@@ -26,6 +29,25 @@ std::filesystem::path find_window_icon(const std::filesystem::path& executable_d
                                   executable_directory.parent_path() / "share/icons/calmora/32x32.png"}) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+    }
+    return {};
+}
+
+// The application's icon in the desktop's icon theme, where a package installed one: trays that
+// prefer themed icons then draw it at their own size.
+std::string installed_icon_name(const std::string& application_id) {
+    std::vector<std::filesystem::path> data_directories{g_get_user_data_dir()};
+    for (const gchar* const* directory = g_get_system_data_dirs(); *directory; ++directory)
+        data_directories.emplace_back(*directory);
+    for (const auto& directory : data_directories) {
+        std::error_code error;
+        const auto theme = directory / "icons" / "hicolor";
+        for (std::filesystem::directory_iterator size(theme, error), end; !error && size != end; size.increment(error))
+            for (const char* extension : {".png", ".svg"}) {
+                std::error_code missing;
+                if (std::filesystem::is_regular_file(size->path() / "apps" / (application_id + extension), missing))
+                    return application_id;
+            }
     }
     return {};
 }
@@ -60,6 +82,7 @@ Context build_context() {
     const auto directory = context.executable.empty() ? std::filesystem::current_path() : context.executable.parent_path();
     context.window_server = directory / "calmora-ui";
     context.window_icon = find_window_icon(directory);
+    context.icon_name = installed_icon_name(application_id);
     return context;
 }
 

@@ -19,6 +19,7 @@ struct Context {
     std::filesystem::path executable;         // canonical path of this program
     std::filesystem::path window_server;      // calmora-ui beside it
     std::filesystem::path window_icon;        // the 32-pixel icon, empty when not installed
+    std::string icon_name;                    // the themed icon's name where one is installed, else empty
 };
 
 Context build_context();

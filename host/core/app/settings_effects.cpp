@@ -4,9 +4,10 @@
 
 namespace calmora::app {
 
-SettingsEffects::SettingsEffects(model::SettingsStore& settings, system::LaunchAtLogin& launch_at_login)
+SettingsEffects::SettingsEffects(model::SettingsStore& settings, system::LaunchAtLogin& launch_at_login, Tray& tray)
     : m_settings(settings),
       m_launch_at_login(launch_at_login),
+      m_tray(tray),
       m_subscription(settings.applied.subscribe([this](const nlohmann::json& partial) { on_applied(partial); })) {}
 
 SettingsEffects::~SettingsEffects() { m_settings.applied.unsubscribe(m_subscription); }
@@ -14,6 +15,12 @@ SettingsEffects::~SettingsEffects() { m_settings.applied.unsubscribe(m_subscript
 void SettingsEffects::on_applied(const nlohmann::json& partial) {
     // A field of another type than boolean carries no wish either way.
     if (auto launch = model::read_bool(partial, "launchAtStartup")) set_launch_at_login(*launch, m_launch_at_login);
+    if (auto tray_icon = model::read_bool(partial, "showSystemTrayIcon")) {
+        if (*tray_icon)
+            m_tray.init_tray();
+        else
+            m_tray.destroy_tray();
+    }
 }
 
 }  // namespace calmora::app

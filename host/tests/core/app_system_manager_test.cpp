@@ -13,6 +13,7 @@
 #include "core/model/key_value_store.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
+#include "scheduler_fixture.hpp"
 #include "system_fakes.hpp"
 #include "test_support.hpp"
 
@@ -23,11 +24,7 @@ namespace {
 
 using calmora::testing::FakeLaunchAtLogin;
 
-struct LogLine {
-    log::Level level;
-    std::string text;
-    bool operator==(const LogLine&) const = default;
-};
+using scheduler::testing::LogLine;
 
 class LaunchAtLoginTest : public ::testing::Test {
 protected:
@@ -48,6 +45,9 @@ protected:
     model::KeyValueStore values{store};
     model::SettingsStore settings{values, "UTC"};
     FakeLaunchAtLogin launch_at_login;
+    calmora::testing::FakeTrayIcons tray_icons;
+    scheduler::testing::FakeWindowService windows;
+    app::Tray tray{tray_icons, windows, settings, std::nullopt, ""};
     std::vector<LogLine> logged;
 };
 
@@ -118,7 +118,7 @@ TEST_F(LaunchAtLoginTest, ChangesOfTheSettingAreFollowedOnceAndOtherSettingsAreI
 TEST_F(LaunchAtLoginTest, AnUpdateCarryingTheFieldEnablesOrDisablesDirectlyWhateverItWasBefore) {
     store_setting(false);
     app::SystemManager manager(settings, launch_at_login);
-    app::SettingsEffects effects(settings, launch_at_login);
+    app::SettingsEffects effects(settings, launch_at_login, tray);
     manager.init();
     launch_at_login.calls.clear();
 

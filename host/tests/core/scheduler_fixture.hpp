@@ -146,15 +146,33 @@ public:
             return;
         }
         open.insert(label);
+        if (options.visible) visible.insert(label);
         // The window server reports a window made (and so on screen) unless it has not got to it.
         if (shows_windows) window_events.emit({label, windows::WindowEventKind::created});
     }
     bool exists(const std::string& label) const override { return open.count(label) != 0; }
-    bool is_visible(const std::string& label) const override { return exists(label); }
-    void show(const std::string&) override {}
-    void hide(const std::string&) override {}
-    void focus(const std::string&) override {}
-    void move(const std::string&, int, int) override {}
+    bool is_visible(const std::string& label) const override { return exists(label) && visible.count(label) != 0; }
+    // Showing a window that fails to appear reports it destroyed, as the core's service does.
+    void show(const std::string& label) override {
+        if (!exists(label)) return;
+        actions.push_back("show " + label);
+        if (failing_shows.count(label)) {
+            destroy(label);
+            return;
+        }
+        visible.insert(label);
+    }
+    void hide(const std::string& label) override {
+        if (!exists(label)) return;
+        actions.push_back("hide " + label);
+        visible.erase(label);
+    }
+    void focus(const std::string& label) override {
+        if (exists(label)) actions.push_back("focus " + label);
+    }
+    void move(const std::string& label, int x, int y) override {
+        if (exists(label)) actions.push_back("move " + label + " " + std::to_string(x) + "," + std::to_string(y));
+    }
     void prepare_for_windows() override { ++preparations; }
     // Like the window server, a closed window may be confirmed later (`confirm_closes`); until
     // then the label is free for a new window.
@@ -164,6 +182,7 @@ public:
             destroy(label);
             return;
         }
+        visible.erase(label);
         if (open.erase(label) != 0) unconfirmed_closes.push_back(label);
     }
     void confirm_closes() {
@@ -190,6 +209,7 @@ public:
 
     // The window goes away, as when its page closes it or it is killed.
     void destroy(const std::string& label) {
+        visible.erase(label);
         if (open.erase(label) == 0) return;
         window_events.emit({label, windows::WindowEventKind::destroyed});
     }
@@ -199,16 +219,20 @@ public:
     bool defer_listing = false;
     std::function<void(std::optional<std::vector<windows::Monitor>>)> pending_listing;
     std::set<std::string> failing_labels;
+    std::set<std::string> failing_shows;
     bool shows_windows = true;
     bool confirm_closes_later = false;
     std::vector<std::string> unconfirmed_closes;
 
     std::vector<Created> created;
     std::vector<std::string> closed;
+    // "show L", "hide L", "focus L", "move L X,Y", in order.
+    std::vector<std::string> actions;
     std::vector<std::pair<std::string, json>> events;
 
 private:
     std::set<std::string> open;
+    std::set<std::string> visible;
 };
 
 class FakeAudio final : public sound::AudioService {
@@ -239,6 +263,7 @@ public:
 struct LogLine {
     log::Level level;
     std::string text;
+    bool operator==(const LogLine&) const = default;
 };
 
 // An instant from a wall-clock time in a named zone.

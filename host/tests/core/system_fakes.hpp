@@ -1,5 +1,6 @@
 #pragma once
-// Fakes of the launch-at-login service and the link opener that record what they were asked.
+// Fakes of the launch-at-login service, the link opener and the tray icon service that record
+// what they were asked.
 
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"
+#include "core/system/tray_icon.hpp"
 
 namespace calmora::testing {
 
@@ -48,6 +50,50 @@ public:
         done(ok_status());
     }
     std::vector<std::string> opened;
+};
+
+// A tray whose answers the test gives: at once, or later with `finish_creation`.
+class FakeTrayIcons final : public system::TrayIconService {
+public:
+    bool exists(const std::string& id) const override { return icon && icon->id == id; }
+    void create(const system::TrayIconOptions& options, system::TrayClickHandler on_click,
+                std::function<void(Status)> done) override {
+        created.push_back(options);
+        pending_options = options;
+        click = std::move(on_click);
+        pending = std::move(done);
+        if (!answer_later) finish_creation();
+    }
+    void finish_creation() {
+        auto done = std::move(pending);
+        pending = nullptr;
+        if (creation_failure) {
+            done(Error{*creation_failure});
+            return;
+        }
+        icon = pending_options;
+        done(ok_status());
+    }
+    Status remove(const std::string& id) override {
+        removed.push_back(id);
+        if (removal_failure) return Error{*removal_failure};
+        icon.reset();
+        return ok_status();
+    }
+    bool shown(const std::string& id) const override { return exists(id) && tray_running; }
+
+    std::optional<system::TrayIconOptions> icon;
+    std::vector<system::TrayIconOptions> created;
+    std::vector<std::string> removed;
+    system::TrayClickHandler click;
+    bool answer_later = false;
+    bool tray_running = true;
+    std::optional<std::string> creation_failure;
+    std::optional<std::string> removal_failure;
+
+private:
+    system::TrayIconOptions pending_options;
+    std::function<void(Status)> pending;
 };
 
 }  // namespace calmora::testing

@@ -44,7 +44,8 @@ e2e_cleanup() {
 
 # Starts the X server (its PID in E2E_X_PID) and the desktop around it. With a number above 1,
 # Xorg's dummy driver provides that many 1920x1080 monitors side by side (Xvfb offers only one
-# RandR output).
+# RandR output). E2E_SCREEN sets Xvfb's screen (default 1280x800x24); E2E_TRAY_WATCHER=0 leaves
+# out the StatusNotifierWatcher (start one later with e2e_start_tray_watcher).
 e2e_start_desktop() {
   local monitors=${1:-1}
   local display_file=$E2E_TMP/display
@@ -53,7 +54,7 @@ e2e_start_desktop() {
     Xorg -noreset -nolisten tcp -displayfd 3 -config "$E2E_TMP/xorg.conf" -logfile "$E2E_TMP/xorg.log" \
       3>"$display_file" >/dev/null 2>&1 &
   else
-    Xvfb -nolisten tcp -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
+    Xvfb -nolisten tcp -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x800x24}" 3>"$display_file" >/dev/null 2>&1 &
   fi
   E2E_X_PID=$!
   e2e_track $!
@@ -73,15 +74,21 @@ e2e_start_desktop() {
   openbox >/dev/null 2>&1 &
   e2e_track $!
   e2e_start_dunst
-  if command -v status-notifier-watcher >/dev/null 2>&1; then
-    status-notifier-watcher >/dev/null 2>&1 &
-    e2e_track $!
-    e2e_wait_until 10 e2e_bus_name_owned org.kde.StatusNotifierWatcher ||
-      echo "the StatusNotifierWatcher did not appear" >&2
-  fi
+  [[ ${E2E_TRAY_WATCHER:-1} == 0 ]] || e2e_start_tray_watcher
   # The window manager announces itself on the root window; the notification server on the bus.
   e2e_wait_until 10 e2e_window_manager_running || echo "openbox did not start" >&2
   e2e_wait_until 10 e2e_bus_name_owned org.freedesktop.Notifications || echo "dunst did not start" >&2
+}
+
+# Starts a StatusNotifierWatcher where one is installed; sets E2E_WATCHER_PID.
+e2e_start_tray_watcher() {
+  if command -v status-notifier-watcher >/dev/null 2>&1; then
+    status-notifier-watcher >/dev/null 2>&1 &
+    E2E_WATCHER_PID=$!
+    e2e_track "$E2E_WATCHER_PID"
+    e2e_wait_until 10 e2e_bus_name_owned org.kde.StatusNotifierWatcher ||
+      echo "the StatusNotifierWatcher did not appear" >&2
+  fi
 }
 
 # Runs "$@" every 0.1 s until it succeeds or $1 seconds have passed; the exit code says which.

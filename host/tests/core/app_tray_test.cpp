@@ -1,0 +1,217 @@
+// The tray icon and its window: making and removing the icon as the setting says, the window's
+// placement next to the click, and the click that shows or hides it.
+
+#include "core/app/settings_effects.hpp"
+#include "core/app/tray.hpp"
+#include "core/app/window_icon.hpp"
+#include "scheduler_fixture.hpp"
+#include "system_fakes.hpp"
+
+namespace calmora::scheduler::testing {
+namespace {
+
+using app::ScreenSize;
+using app::tray_window_position;
+using system::ScreenPoint;
+
+TEST(TrayWindowPosition, CentredOnTheClickInsideTheMonitorAboveOrBelowIt) {
+    struct Case {
+        std::optional<ScreenPoint> click;
+        std::optional<ScreenSize> monitor;
+        std::optional<ScreenPoint> position;
+    };
+    const ScreenSize wide{2880, 1800};
+    const std::vector<Case> cases = {
+        {ScreenPoint{1000, 12}, wide, ScreenPoint{870, 22}},     // a tray at the top: below the click
+        {ScreenPoint{2850, 12}, wide, ScreenPoint{2610, 22}},    // near the right edge: pulled inside
+        {ScreenPoint{1000, 1780}, wide, ScreenPoint{870, 1430}}, // a tray at the bottom: above the click
+        {ScreenPoint{2620, 900}, wide, ScreenPoint{2490, 910}},  // the middle counts as the upper half
+        {ScreenPoint{2751, 901}, wide, ScreenPoint{2610, 551}},  // one pixel past both lines
+        {ScreenPoint{40, 12}, wide, ScreenPoint{-90, 22}},       // the left edge is not guarded
+        {std::nullopt, wide, std::nullopt},                      // a click without a position
+        {ScreenPoint{1000, 12}, std::nullopt, std::nullopt},     // no monitor found
+    };
+    for (const auto& c : cases) EXPECT_EQ(tray_window_position(c.click, c.monitor), c.position);
+}
+
+TEST(DefaultWindowIcon, IsTheThirtyTwoPixelIconInStraightRgba) {
+    auto icon = app::default_window_icon();
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->width, 32);
+    EXPECT_EQ(icon->height, 32);
+    ASSERT_EQ(icon->rgba.size(), 4096u);
+    EXPECT_EQ(icon->rgba[3], 0) << "the rounded corner is transparent";
+    EXPECT_EQ(icon->rgba[(16 * 32 + 16) * 4 + 3], 255) << "the middle is opaque";
+}
+
+class TrayTest : public SchedulerTest {
+protected:
+    TrayTest() {
+        window_service.monitors = std::vector<windows::Monitor>{{"DUMMY1", 2880, 0, 1920, 1080, 1.0, false},
+                                                                {"DUMMY0", 0, 0, 2880, 1800, 1.0, true}};
+        logged.clear();
+    }
+
+    std::vector<LogLine> errors() const {
+        std::vector<LogLine> found;
+        for (const auto& line : logged)
+            if (line.level == log::Level::error) found.push_back(line);
+        return found;
+    }
+    void click(std::optional<ScreenPoint> at) {
+        ASSERT_TRUE(icons.click);
+        icons.click(at);
+    }
+
+    calmora::testing::FakeTrayIcons icons;
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(16, 0xFF);
+    app::Tray tray{icons, window_service, *settings, system::TrayImage{2, 2, pixels}, "app.calmora.Calmora"};
+};
+
+TEST_F(TrayTest, InitMakesOneIconWhileTheSettingIsOn) {
+    settings->update({{"showSystemTrayIcon", false}});
+    tray.init_tray();
+    EXPECT_TRUE(icons.created.empty()) << "the setting is off";
+
+    settings->update({{"showSystemTrayIcon", true}});
+    tray.init_tray();
+    tray.init_tray();
+    ASSERT_EQ(icons.created.size(), 1u);
+    const auto& made = icons.created[0];
+    EXPECT_EQ(made.id, "calmora_main");
+    EXPECT_EQ(made.title, "Calmora");
+    EXPECT_EQ(made.tooltip, "Calmora");
+    EXPECT_EQ(made.icon_name, "app.calmora.Calmora");
+    ASSERT_TRUE(made.image.has_value());
+    EXPECT_EQ(made.image->width, 2);
+    EXPECT_TRUE(tray.initialized());
+    EXPECT_TRUE(tray.icon_shown());
+    icons.tray_running = false;
+    EXPECT_FALSE(tray.icon_shown()) << "an icon no tray holds is not shown";
+}
+
+TEST_F(TrayTest, AnIconUnderWayOrAlreadyThereIsNotMadeTwice) {
+    icons.answer_later = true;
+    tray.init_tray();
+    tray.init_tray();  // the scheduler's and the main window's start, moments apart
+    icons.tray_appeared.emit();
+    EXPECT_EQ(icons.created.size(), 1u);
+    icons.finish_creation();
+    EXPECT_TRUE(tray.initialized());
+
+    // An icon with the id that another holder made is taken over as it is.
+    app::Tray second{icons, window_service, *settings, std::nullopt, ""};
+    second.init_tray();
+    EXPECT_EQ(icons.created.size(), 1u);
+    EXPECT_TRUE(second.initialized());
+}
+
+TEST_F(TrayTest, AFailedInitIsLoggedAndTriedAgainLaterAlsoWhenATrayAppears) {
+    icons.creation_failure = "no StatusNotifierWatcher on the session bus (no tray is running)";
+    tray.init_tray();
+    EXPECT_FALSE(tray.initialized());
+    EXPECT_EQ(errors(), (std::vector<LogLine>{{log::Level::error,
+                                               "Failed to initialize Tray no StatusNotifierWatcher on the session bus "
+                                               "(no tray is running)"}}));
+    icons.creation_failure.reset();
+    icons.tray_appeared.emit();
+    EXPECT_EQ(icons.created.size(), 2u);
+    EXPECT_TRUE(tray.initialized());
+}
+
+TEST_F(TrayTest, TheSettingTurnsTheIconOffAndOnAgain) {
+    calmora::testing::FakeLaunchAtLogin launch_at_login;
+    app::SettingsEffects effects(*settings, launch_at_login, tray);
+    tray.init_tray();
+    settings->update({{"showSystemTrayIcon", false}});
+    EXPECT_EQ(icons.removed, std::vector<std::string>{"calmora_main"});
+    EXPECT_FALSE(icons.icon.has_value());
+    EXPECT_FALSE(tray.initialized());
+    settings->update({{"showSystemTrayIcon", false}});
+    EXPECT_EQ(icons.removed.size(), 1u) << "no icon held, nothing to remove";
+    settings->update({{"showSystemTrayIcon", true}});
+    EXPECT_EQ(icons.created.size(), 2u);
+    EXPECT_TRUE(icons.icon.has_value());
+    settings->update({{"soundVolume", 10}});
+    EXPECT_EQ(icons.created.size(), 2u);
+    EXPECT_EQ(icons.removed.size(), 1u);
+    EXPECT_TRUE(launch_at_login.calls.empty());
+
+    icons.removal_failure = "the bus is gone";
+    settings->update({{"showSystemTrayIcon", false}});
+    EXPECT_EQ(errors().back(), (LogLine{log::Level::error, "Failed to destroy tray the bus is gone"}));
+    EXPECT_TRUE(tray.initialized()) << "a failed removal keeps the icon held";
+
+    // Turned off while the icon is being made: it goes as soon as it is there.
+    icons.removal_failure.reset();
+    settings->update({{"showSystemTrayIcon", false}});
+    icons.answer_later = true;
+    settings->update({{"showSystemTrayIcon", true}});
+    settings->update({{"showSystemTrayIcon", false}});
+    icons.finish_creation();
+    EXPECT_FALSE(icons.icon.has_value());
+}
+
+TEST_F(TrayTest, TheFirstClickMakesTheHiddenTrayWindowAndShowsItNextToTheClick) {
+    tray.init_tray();
+    click(ScreenPoint{1000, 12});
+    ASSERT_EQ(created_labels(), std::vector<std::string>{"tray"});
+    const auto& options = window_service.created[0].options;
+    EXPECT_EQ(options.url, "/?window=tray");
+    EXPECT_EQ(options.title, "Calmora Tray");
+    EXPECT_EQ(options.width, 260);
+    EXPECT_EQ(options.height, 340);
+    EXPECT_FALSE(options.visible);
+    EXPECT_FALSE(options.decorations);
+    EXPECT_TRUE(options.transparent);
+    EXPECT_TRUE(options.always_on_top);
+    EXPECT_TRUE(options.skip_taskbar);
+    EXPECT_FALSE(options.resizable);
+    EXPECT_FALSE(options.x.has_value()) << "not centred, no place of its own";
+    EXPECT_EQ(window_service.actions, (std::vector<std::string>{"move tray 870,22", "show tray", "focus tray"}));
+
+    window_service.actions.clear();
+    click(ScreenPoint{1000, 12});
+    EXPECT_EQ(window_service.actions, std::vector<std::string>{"hide tray"}) << "a click on the visible window hides it";
+
+    window_service.actions.clear();
+    click(ScreenPoint{1000, 1780});
+    click(std::nullopt);
+    click(std::nullopt);
+    EXPECT_EQ(window_service.actions, (std::vector<std::string>{"move tray 870,1430", "show tray", "focus tray",
+                                                                "hide tray", "show tray", "focus tray"}));
+    EXPECT_EQ(window_service.created.size(), 1u) << "the window is kept, not made again";
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(TrayTest, PlacementUsesThePrimaryMonitorInPhysicalPixels) {
+    tray.init_tray();
+    // A doubled desktop: GDK reports the monitor in logical units.
+    window_service.monitors = std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true}};
+    click(ScreenPoint{1000, 12});
+    EXPECT_EQ(window_service.actions.front(), "move tray 435,11");
+
+    window_service.actions.clear();
+    click(std::nullopt);  // hides
+    window_service.monitors.reset();  // the monitors cannot be listed
+    click(ScreenPoint{1000, 12});
+    EXPECT_EQ(window_service.actions, (std::vector<std::string>{"hide tray", "show tray", "focus tray"}));
+}
+
+TEST_F(TrayTest, AWindowThatCannotBeOpenedIsLoggedAndTheNextClickTriesAgain) {
+    tray.init_tray();
+    window_service.failing_shows.insert("tray");
+    click(ScreenPoint{1000, 12});
+    EXPECT_EQ(errors(), (std::vector<LogLine>{{log::Level::error,
+                                               "Failed to toggle tray window the window could not be opened"}}));
+    window_service.failing_shows.clear();
+    click(ScreenPoint{1000, 12});
+    EXPECT_EQ(created_labels(), (std::vector<std::string>{"tray", "tray"}));
+    EXPECT_TRUE(window_service.is_visible("tray"));
+    window_service.window_events.emit({"tray", windows::WindowEventKind::created});
+    window_service.destroy("tray");  // the window server went away later: not the click's failure
+    EXPECT_EQ(errors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace calmora::scheduler::testing

@@ -1,0 +1,254 @@
+// The StatusNotifierItem on a private session bus, with a small watcher of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include "core/system/tray_icon_sni.hpp"
+#include "test_support.hpp"
+
+using calmora::Status;
+using calmora::system::ScreenPoint;
+using calmora::system::SniTrayIconService;
+using calmora::system::sni_pixmap_bytes;
+using calmora::system::TrayIconOptions;
+using calmora::system::TrayImage;
+using calmora::testing::run_until;
+
+TEST(SniPixmap, RgbaBecomesArgbInNetworkByteOrder) {
+    const std::vector<std::uint8_t> rgba = {0x11, 0x22, 0x33, 0x44, 0xAA, 0xBB, 0xCC, 0xFF};
+    EXPECT_EQ(sni_pixmap_bytes(TrayImage{2, 1, rgba}),
+              (std::vector<std::uint8_t>{0x44, 0x11, 0x22, 0x33, 0xFF, 0xAA, 0xBB, 0xCC}));
+    EXPECT_TRUE(sni_pixmap_bytes(TrayImage{2, 2, rgba}).empty()) << "too few pixels for the size";
+    EXPECT_TRUE(sni_pixmap_bytes(TrayImage{0, 0, {}}).empty());
+}
+
+namespace {
+
+constexpr const char* watcher_xml = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  </interface>
+</node>)";
+
+// A session bus of the test's own, a second connection to it for the desktop's side, and on that
+// connection a watcher that notes every registration.
+class TrayBus : public ::testing::Test {
+protected:
+    TrayBus() {
+        g_test_dbus_up(m_bus);
+        desktop = g_dbus_connection_new_for_address_sync(
+            g_test_dbus_get_bus_address(m_bus),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+    ~TrayBus() override {
+        stop_watcher();
+        service.reset();
+        if (desktop) g_object_unref(desktop);
+        g_test_dbus_down(m_bus);
+        g_object_unref(m_bus);
+    }
+
+    void start_watcher() {
+        static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(watcher_xml, nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+               GDBusMethodInvocation* invocation, void* self) {
+                const char* item = nullptr;
+                g_variant_get(parameters, "(&s)", &item);
+                static_cast<TrayBus*>(self)->registrations.emplace_back(item);
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            nullptr, nullptr, {}};
+        m_watcher_object = g_dbus_connection_register_object(desktop, "/StatusNotifierWatcher", node->interfaces[0],
+                                                             &vtable, this, nullptr, nullptr);
+        m_watcher_name = g_bus_own_name_on_connection(desktop, "org.kde.StatusNotifierWatcher",
+                                                      G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
+    }
+    void stop_watcher() {
+        if (m_watcher_name) g_bus_unown_name(m_watcher_name);
+        if (m_watcher_object) g_dbus_connection_unregister_object(desktop, m_watcher_object);
+        m_watcher_name = m_watcher_object = 0;
+    }
+
+    std::optional<Status> create() {
+        std::optional<Status> outcome;
+        service->create(options(), [this](std::optional<ScreenPoint> point) { clicks.push_back(point); },
+                        [&outcome](Status status) { outcome = status; });
+        EXPECT_TRUE(run_until([&] { return outcome.has_value(); }));
+        return outcome;
+    }
+
+    static TrayIconOptions options() {
+        static const std::vector<std::uint8_t> pixels(32 * 32 * 4, 0x80);
+        return {"calmora_main", "Calmora", "Calmora", "", TrayImage{32, 32, pixels}};
+    }
+
+    std::string item_name() const { return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"; }
+
+    // The item answers on this thread's main loop, so the call waits by running it.
+    GVariant* call_item(const char* interface, const char* method, GVariant* parameters, GError** error = nullptr) {
+        struct Answer {
+            bool done = false;
+            GVariant* reply = nullptr;
+            GError* error = nullptr;
+        } answer;
+        g_dbus_connection_call(
+            desktop, item_name().c_str(), "/StatusNotifierItem", interface, method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+            [](GObject* source, GAsyncResult* result, void* data) {
+                auto* answer = static_cast<Answer*>(data);
+                answer->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &answer->error);
+                answer->done = true;
+            },
+            &answer);
+        run_until([&answer] { return answer.done; });
+        if (answer.error) {
+            if (error)
+                *error = answer.error;
+            else
+                g_error_free(answer.error);
+        }
+        return answer.reply;
+    }
+    GVariant* property(const char* name, GError** error = nullptr) {
+        GVariant* reply = call_item("org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), error);
+        if (!reply) return nullptr;
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        g_variant_unref(reply);
+        return value;
+    }
+    void click(const char* method, int x, int y) {
+        const std::size_t before = clicks.size();
+        GVariant* reply = call_item("org.kde.StatusNotifierItem", method, g_variant_new("(ii)", x, y));
+        ASSERT_NE(reply, nullptr) << method;
+        g_variant_unref(reply);
+        ASSERT_TRUE(run_until([&] { return clicks.size() > before; })) << method;
+    }
+
+    GDBusConnection* desktop = nullptr;
+    std::vector<std::string> registrations;
+    std::vector<std::optional<ScreenPoint>> clicks;
+    std::optional<SniTrayIconService> service;
+
+private:
+    GTestDBus* m_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    unsigned m_watcher_object = 0;
+    unsigned m_watcher_name = 0;
+};
+
+}  // namespace
+
+TEST_F(TrayBus, WithoutAWatcherThereIsNoIconUntilOneAppears) {
+    service.emplace();
+    int appeared = 0;
+    service->tray_appeared.subscribe([&appeared] { ++appeared; });
+    auto outcome = create();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->ok());
+    EXPECT_NE(outcome->error().find("StatusNotifierWatcher"), std::string::npos) << outcome->error();
+    EXPECT_FALSE(service->exists("calmora_main"));
+
+    start_watcher();
+    ASSERT_TRUE(run_until([&] { return appeared == 1; })) << "the tray's start is told, so the icon may be tried again";
+    outcome = create();
+    ASSERT_TRUE(outcome.has_value() && outcome->ok()) << (outcome ? outcome->error() : "no answer");
+    EXPECT_EQ(registrations, std::vector<std::string>{item_name()});
+    EXPECT_TRUE(service->exists("calmora_main"));
+    EXPECT_TRUE(service->shown("calmora_main"));
+}
+
+TEST_F(TrayBus, TheItemShowsItsIdTitleAndIconWithoutAMenuAndEveryActivationIsAClick) {
+    start_watcher();
+    service.emplace();
+    ASSERT_TRUE(create().value_or(calmora::Error{"none"}).ok());
+
+    auto text = [this](const char* name) {
+        GVariant* value = property(name);
+        std::string result = value ? g_variant_get_string(value, nullptr) : "<missing>";
+        if (value) g_variant_unref(value);
+        return result;
+    };
+    EXPECT_EQ(text("Id"), "calmora_main");
+    EXPECT_EQ(text("Title"), "Calmora");
+    EXPECT_EQ(text("Status"), "Active");
+    GVariant* is_menu = property("ItemIsMenu");
+    ASSERT_NE(is_menu, nullptr);
+    EXPECT_FALSE(g_variant_get_boolean(is_menu));
+    g_variant_unref(is_menu);
+    GError* error = nullptr;
+    EXPECT_EQ(property("Menu", &error), nullptr) << "no menu object";
+    if (error) g_error_free(error);
+
+    GVariant* pixmaps = property("IconPixmap");
+    ASSERT_NE(pixmaps, nullptr);
+    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+    gint32 width = 0, height = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(g_variant_n_children(bytes), 32u * 32u * 4u);
+    g_variant_unref(bytes);
+    g_variant_unref(pixmaps);
+    GVariant* tooltip = property("ToolTip");
+    ASSERT_NE(tooltip, nullptr);
+    const char* tooltip_title = nullptr;
+    g_variant_get_child(tooltip, 2, "&s", &tooltip_title);
+    EXPECT_STREQ(tooltip_title, "Calmora");
+    g_variant_unref(tooltip);
+
+    click("Activate", 1000, 12);
+    click("ContextMenu", 20, 1790);
+    click("SecondaryActivate", 0, 0);
+    EXPECT_EQ(clicks, (std::vector<std::optional<ScreenPoint>>{ScreenPoint{1000, 12}, ScreenPoint{20, 1790},
+                                                               std::nullopt}));
+}
+
+TEST_F(TrayBus, AWatcherThatStartsAgainGetsTheItemAgainAndRemovalTakesItOffTheBus) {
+    start_watcher();
+    service.emplace();
+    ASSERT_TRUE(create().value_or(calmora::Error{"none"}).ok());
+    ASSERT_EQ(registrations.size(), 1u);
+
+    stop_watcher();
+    ASSERT_TRUE(run_until([&] { return !service->shown("calmora_main"); }));
+    EXPECT_TRUE(service->exists("calmora_main")) << "the item waits for the next watcher";
+    start_watcher();
+    ASSERT_TRUE(run_until([&] { return registrations.size() == 2; }));
+    EXPECT_EQ(registrations.back(), item_name());
+    ASSERT_TRUE(run_until([&] { return service->shown("calmora_main"); }));
+
+    std::optional<Status> second;
+    service->create(options(), nullptr, [&second](Status status) { second = status; });
+    ASSERT_TRUE(second.has_value() && second->ok()) << "the same icon again is the one there is";
+    EXPECT_EQ(registrations.size(), 2u);
+
+    EXPECT_TRUE(service->remove("calmora_main").ok());
+    EXPECT_FALSE(service->exists("calmora_main"));
+    EXPECT_FALSE(service->remove("calmora_main").ok());
+    ASSERT_TRUE(run_until([&] {
+        GError* error = nullptr;
+        GVariant* owner = g_dbus_connection_call_sync(desktop, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner",
+                                                      g_variant_new("(s)", item_name().c_str()), G_VARIANT_TYPE("(b)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+        if (!owner) {
+            g_error_free(error);
+            return false;
+        }
+        gboolean has = TRUE;
+        g_variant_get(owner, "(b)", &has);
+        g_variant_unref(owner);
+        return !has;
+    })) << "the item's bus name is released";
+}
