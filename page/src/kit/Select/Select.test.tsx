@@ -101,4 +101,17 @@ describe('Select', () => {
     fireEvent.click(screen.getByRole('option', { name: 'Digital' }));
     expect(trigger().textContent).toBe('Digital');
   });
+
+  it('lies under its trigger in the window, and follows it when a container scrolls', () => {
+    show(sounds, 'chime');
+    let bottom = 100;
+    vi.spyOn(trigger(), 'getBoundingClientRect').mockImplementation(() => ({ bottom, left: 20, width: 200 }) as DOMRect);
+    fireEvent.click(trigger());
+    const list = screen.getByRole('listbox');
+    expect([list.style.top, list.style.left, list.style.width]).toEqual(['calc(100px + 0.25rem)', '20px', '200px']);
+
+    bottom = 60;
+    fireEvent.scroll(document.body);
+    expect(list.style.top).toBe('calc(60px + 0.25rem)');
+  });
 });

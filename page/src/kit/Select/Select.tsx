@@ -1,5 +1,5 @@
 import { Check, ChevronDown } from 'lucide-preact';
-import { useEffect, useId, useRef, useState } from 'preact/hooks';
+import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { classNames } from '../classNames';
 import './Select.css';
 
@@ -35,13 +35,44 @@ export function triggerText(options: readonly SelectOption[], value: string): st
   return chosen === undefined ? emptySelectText : chosen.label;
 }
 
-// A drop-down list drawn by the page, so that it looks the same on every system. The options
-// are buttons: Tab reaches them and Enter chooses, though the list has no arrow-key navigation.
+interface ListPlace {
+  top: number;
+  left: number;
+  width: number;
+}
+
+// Where the open list goes: under the trigger, in the window's coordinates.
+function useListPlace(trigger: HTMLElement | null, open: boolean): ListPlace | null {
+  const [place, setPlace] = useState<ListPlace | null>(null);
+  useLayoutEffect(() => {
+    if (!open || trigger === null) return undefined;
+    const measure = () => {
+      const box = trigger.getBoundingClientRect();
+      setPlace({ top: box.bottom, left: box.left, width: box.width });
+    };
+    measure();
+    // Any scrolling container may move the trigger; the list moves with it.
+    window.addEventListener('scroll', measure, true);
+    window.addEventListener('resize', measure);
+    return () => {
+      window.removeEventListener('scroll', measure, true);
+      window.removeEventListener('resize', measure);
+    };
+  }, [trigger, open]);
+  return place;
+}
+
+// A drop-down list drawn by the page, so that it looks the same on every system. The list is
+// placed in the window's coordinates, so that a scrolling container around the control (a
+// dialog's content) cannot cut it off. The options are buttons: Tab reaches them and Enter
+// chooses, though the list has no arrow-key navigation.
 export function Select({ value, onChange, options, disabled = false, id, class: extraClass, ...labelling }: SelectProps) {
   const [isOpen, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
+  const triggerRef = useRef<HTMLButtonElement>(null);
   const listId = useId();
   const open = isOpen && !disabled;
+  const place = useListPlace(triggerRef.current, open);
 
   // A press anywhere outside the control closes the list without a change.
   useEffect(() => {
@@ -64,6 +95,7 @@ export function Select({ value, onChange, options, disabled = false, id, class: 
       <button
         type="button"
         id={id}
+        ref={triggerRef}
         class="select__trigger"
         aria-haspopup="listbox"
         aria-expanded={open ? 'true' : 'false'}
@@ -77,7 +109,13 @@ export function Select({ value, onChange, options, disabled = false, id, class: 
         <ChevronDown class="select__chevron" aria-hidden="true" />
       </button>
       {open && (
-        <div class="select__list" id={listId} role="listbox" {...labelling}>
+        <div
+          class="select__list"
+          id={listId}
+          role="listbox"
+          style={place === null ? undefined : { top: `calc(${place.top}px + 0.25rem)`, left: `${place.left}px`, width: `${place.width}px` }}
+          {...labelling}
+        >
           {options.length === 0 ? (
             <p class="select__empty">{noOptionsText}</p>
           ) : (

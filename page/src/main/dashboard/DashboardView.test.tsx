@@ -58,6 +58,16 @@ describe('greeting', () => {
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe(text);
     expect(screen.getByText('Here is your wellness summary for today.')).toBeTruthy();
   });
+
+  it('greets anew when the hour turns while the scheduler ticks', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2025, 0, 6, 11, 59, 59));
+    await show();
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Good morning 👋');
+    vi.setSystemTime(new Date(2025, 0, 6, 12, 0, 0));
+    publish({ nextBreak: eyes, remainingSeconds: 100 });
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Good afternoon 👋');
+  });
 });
 
 describe('next break', () => {

@@ -17,7 +17,9 @@ export interface DashboardViewProps {
 // whole schedule, and the break list with its dialogs.
 export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProps) {
   const { breaks, isLoading } = useStore(breakStore);
-  const isPaused = useStore(schedulerStatus, (status) => status.isPaused);
+  // The whole status, so that the view (and its greeting) is drawn again with every tick.
+  const status = useStore(schedulerStatus);
+  const { isPaused } = status;
   const [isAdding, setAdding] = useState(false);
   const [editing, setEditing] = useState<BreakDefinition | null>(null);
   const [deleting, setDeleting] = useState<BreakDefinition | null>(null);
@@ -48,7 +50,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         </div>
       </header>
 
-      <NextBreakCard schedulerStatus={schedulerStatus} />
+      <NextBreakCard status={status} />
 
       <section class="dashboard__schedule" aria-labelledby="break-schedule-heading">
         <div>

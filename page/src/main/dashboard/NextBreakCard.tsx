@@ -1,15 +1,15 @@
 import { useId } from 'preact/hooks';
+import type { SchedulerStatus } from '../../bridge';
 import { Card, CardHeader, breakIconComponent, isBreakIcon } from '../../kit';
-import { useStore, type SchedulerStatusMirror } from '../../stores';
 import { formatCountdown } from './texts';
 
 export interface NextBreakCardProps {
-  schedulerStatus: SchedulerStatusMirror;
+  status: Pick<SchedulerStatus, 'nextBreak' | 'remainingSeconds' | 'isPaused'>;
 }
 
-// The countdown to the next break as the scheduler reports it, redrawn with every status event.
-export function NextBreakCard({ schedulerStatus }: NextBreakCardProps) {
-  const { nextBreak, remainingSeconds, isPaused } = useStore(schedulerStatus);
+// The countdown to the next break as the scheduler reports it.
+export function NextBreakCard({ status }: NextBreakCardProps) {
+  const { nextBreak, remainingSeconds, isPaused } = status;
   const captionId = useId();
   // Here a key outside the set draws nothing, where the list draws the cup.
   const Icon = nextBreak !== null && isBreakIcon(nextBreak.icon) ? breakIconComponent(nextBreak.icon) : null;
