@@ -14,6 +14,8 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy imagemagick pulseaudio procps python3
   # driving the real pages (WebKit's WebDriver) and a real StatusNotifierWatcher for the tray
   webkit2gtk-driver haskell-status-notifier-item-utils
+  # a stand-in desktop portal (colour scheme) and AT-SPI (menus, accessible names) in the tests
+  python3-gi gir1.2-glib-2.0 python3-pyatspi
 )
 
 missing=()
