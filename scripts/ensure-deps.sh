@@ -21,6 +21,8 @@ packages=(
   webkit2gtk-driver haskell-status-notifier-item-utils
   # a Wayland compositor that runs headless, for the idle time of a Wayland session
   sway
+  # a stand-in desktop portal (colour scheme) in the tests
+  python3-gi gir1.2-glib-2.0
 )
 if [[ ${1:-} == fuzz ]]; then packages+=(clang libclang-rt-14-dev); fi
 

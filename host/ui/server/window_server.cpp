@@ -44,6 +44,7 @@ Status WindowServer::start(int socket_fd) {
     m_link = std::move(*link);
 
     set_default_icon(window_icon_png());
+    m_color_scheme = std::make_unique<DesktopColorScheme>();
     gdk_event_handler_set(on_gdk_event, this, nullptr);
     m_displays = std::make_unique<Displays>(gdk_display_get_default(), [this](const std::vector<protocol::Monitor>& monitors) {
         send(protocol::to_core::Displays{monitors});

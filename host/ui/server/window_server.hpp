@@ -12,6 +12,7 @@
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
 #include "ui/assets/asset_table.hpp"
+#include "ui/server/color_scheme.hpp"
 #include "ui/server/core_link.hpp"
 #include "ui/server/displays.hpp"
 #include "ui/server/page_context.hpp"
@@ -65,6 +66,7 @@ private:
     PageContext m_context;
     std::unique_ptr<CoreLink> m_link;
     std::unique_ptr<Displays> m_displays;
+    std::unique_ptr<DesktopColorScheme> m_color_scheme;
     std::map<protocol::WindowId, std::unique_ptr<PageWindow>> m_windows;
     std::map<std::int64_t, PendingReply> m_pending;
     std::int64_t m_next_call_id = 1;
