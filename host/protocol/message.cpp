@@ -42,6 +42,15 @@ std::optional<T> optional_field(const json& object, const char* name) {
     return value_as<T>(*it);
 }
 
+const char* unit_text(PositionUnit unit) { return unit == PositionUnit::physical ? "physical" : "logical"; }
+
+PositionUnit decode_unit(const json& j) {
+    const auto text = j.get<std::string>();
+    if (text == "logical") return PositionUnit::logical;
+    if (text == "physical") return PositionUnit::physical;
+    throw json::type_error::create(302, "position_unit must be \"logical\" or \"physical\"", &j);
+}
+
 json encode_options(const WindowOptions& o) {
     json j = {{"url", o.url},
               {"title", o.title},
@@ -54,6 +63,7 @@ json encode_options(const WindowOptions& o) {
               {"resizable", o.resizable},
               {"transparent", o.transparent},
               {"skip_taskbar", o.skip_taskbar},
+              {"position_unit", unit_text(o.position_unit)},
               {"shadow", o.shadow},
               {"monitor", o.monitor}};
     if (o.width) j["width"] = *o.width;
@@ -81,6 +91,7 @@ WindowOptions decode_options(const json& j) {
     o.resizable = field<bool>(j, "resizable");
     o.transparent = field<bool>(j, "transparent");
     o.skip_taskbar = field<bool>(j, "skip_taskbar");
+    o.position_unit = decode_unit(j.at("position_unit"));
     o.shadow = field<bool>(j, "shadow");
     o.monitor = field<std::string>(j, "monitor");
     return o;

@@ -20,21 +20,33 @@ namespace calmora::protocol {
 // can be told apart.
 using WindowId = std::int64_t;
 
+// Logical pixels are the desktop's own coordinates, as the monitors are reported; physical pixels
+// are the screen's device pixels (a tray icon's click position comes in those). They differ on
+// a scaled (HiDPI) desktop.
+enum class PositionUnit { logical, physical };
+
 struct WindowOptions {
     std::string url;  // path and query inside the page, e.g. "/?window=tray"
     std::string title;
+    // The size of the content, in logical pixels.
     std::optional<int> width;
     std::optional<int> height;
+    // The window's top-left corner, in `position_unit`; none: the window manager places it.
     std::optional<int> x;
     std::optional<int> y;
+    PositionUnit position_unit = PositionUnit::logical;
     bool visible = true;
     bool focused = true;
     bool fullscreen = false;
     bool always_on_top = false;
     bool closable = true;
+    // False: no frame and no title bar.
     bool decorations = true;
     bool resizable = true;
+    // The page's transparent background shows what is below the window (where the screen can
+    // compose windows); only what the page paints is seen.
     bool transparent = false;
+    // Left out of the task bar, the pager and the window switcher.
     bool skip_taskbar = false;
     bool shadow = true;
     // Name of the monitor that a full-screen window should cover; empty: the window service's
@@ -65,6 +77,7 @@ struct CreateWindow {
 struct ShowWindow { WindowId window_id; };
 struct HideWindow { WindowId window_id; };
 struct FocusWindow { WindowId window_id; };
+// Moves the window's top-left corner to (x, y) in physical pixels.
 struct MoveWindow { WindowId window_id; int x; int y; };
 struct CloseWindow { WindowId window_id; };
 // An event for the pages: to the window with `window_id`, or to every window when it is absent.

@@ -152,6 +152,7 @@ void WindowManager::move(const std::string& label, int x, int y) {
     if (found == m_windows.end()) return;
     found->second.options.x = x;
     found->second.options.y = y;
+    found->second.options.position_unit = protocol::PositionUnit::physical;
     if (found->second.materialized) m_connection.send(protocol::to_server::MoveWindow{found->second.id, x, y});
 }
 

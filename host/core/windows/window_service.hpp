@@ -41,6 +41,7 @@ public:
     virtual void show(const std::string& label) = 0;
     virtual void hide(const std::string& label) = 0;
     virtual void focus(const std::string& label) = 0;
+    // Moves the window's top-left corner to (x, y) in physical pixels.
     virtual void move(const std::string& label, int x, int y) = 0;
     // Closes and destroys the window; a destroyed event follows. Unknown labels are ignored.
     virtual void close(const std::string& label) = 0;

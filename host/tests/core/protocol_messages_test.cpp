@@ -15,7 +15,17 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
     options.fullscreen = true;
     options.closable = false;
     options.monitor = "DUMMY1";
+    WindowOptions panel;
+    panel.url = "/?window=tray";
+    panel.x = 870;
+    panel.y = 22;
+    panel.position_unit = PositionUnit::physical;
+    panel.decorations = false;
+    panel.transparent = true;
+    panel.skip_taskbar = true;
+    panel.resizable = false;
     const std::vector<to_server::Message> to_server_messages = {
+        to_server::CreateWindow{8, "tray", panel},
         to_server::CreateWindow{7, "break_window_1", options},
         to_server::MoveWindow{7, -10, 20},
         to_server::EmitEvent{std::nullopt, "scheduler-status", json{{"isPaused", true}}},
@@ -29,8 +39,10 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
         ASSERT_TRUE(decoded) << decoded.error();
         EXPECT_EQ(encode(*decoded), encode(message));
     }
-    auto create = decode_to_server(encode(to_server_messages[0]));
-    EXPECT_EQ(std::get<to_server::CreateWindow>(*create).options, options);
+    for (const auto& sent : {options, panel}) {
+        auto create = decode_to_server(encode(to_server::CreateWindow{1, "x", sent}));
+        EXPECT_EQ(std::get<to_server::CreateWindow>(*create).options, sent);
+    }
 
     const std::vector<to_core::Message> to_core_messages = {
         to_core::Displays{{Monitor{"DUMMY0", 0, 0, 1920, 1080, 1.0, true}, Monitor{"DUMMY1", 1920, 0, 1920, 1080, 2.0, false}}},
@@ -46,7 +58,7 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
 }
 
 TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
-    const std::vector<json> malformed = {
+    std::vector<json> malformed = {
         json::array(),
         json{{"window_id", 1}},
         json{{"type", 5}},
@@ -62,6 +74,9 @@ TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
         json{{"type", "show_window"}, {"window_id", 18446744073709551615ULL}},
         json{{"type", "show_window"}, {"window_id", -1.2e35}},
     };
+    json odd_unit = encode(to_server::CreateWindow{1, "x", WindowOptions{}});
+    odd_unit["options"]["position_unit"] = "furlongs";
+    malformed.push_back(odd_unit);
     for (const auto& message : malformed) EXPECT_FALSE(decode_to_server(message)) << message.dump();
 
     const std::vector<json> malformed_to_core = {

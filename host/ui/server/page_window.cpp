@@ -1,5 +1,7 @@
 #include "ui/server/page_window.hpp"
 
+#include <algorithm>
+
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
 #include "ui/server/app_behaviour.hpp"
@@ -35,6 +37,12 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
     }
     return "ended";
+}
+
+// GTK places windows in logical pixels; a scaled desktop has `scale` physical pixels to each.
+void move_to_physical(GtkWindow* window, int x, int y) {
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+    gtk_window_move(window, x / scale, y / scale);
 }
 
 std::string take_string(char* text) {
@@ -95,7 +103,9 @@ void PageWindow::build(const PageWindowSetup& setup) {
     gtk_window_set_decorated(window, options.decorations);
     gtk_window_set_resizable(window, options.resizable);
     gtk_window_set_keep_above(window, options.always_on_top);
+    // Window switchers follow the task bar hint; pagers have their own.
     gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
     gtk_window_set_deletable(window, options.closable);
     if (!options.focused) gtk_window_set_focus_on_map(window, FALSE);
 
@@ -133,7 +143,10 @@ void PageWindow::build(const PageWindowSetup& setup) {
         quirks::place_for_fullscreen(window, *setup.monitor);
         if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
     } else if (options.x && options.y) {
-        gtk_window_move(window, *options.x, *options.y);
+        if (options.position_unit == protocol::PositionUnit::physical)
+            move_to_physical(window, *options.x, *options.y);
+        else
+            gtk_window_move(window, *options.x, *options.y);
     }
     if (options.fullscreen) gtk_window_fullscreen(window);
 
@@ -186,7 +199,7 @@ void PageWindow::focus() {
 }
 
 void PageWindow::move(int x, int y) {
-    if (m_window) gtk_window_move(GTK_WINDOW(m_window), x, y);
+    if (m_window) move_to_physical(GTK_WINDOW(m_window), x, y);
 }
 
 void PageWindow::destroy() {

@@ -70,6 +70,7 @@ public:
     void show();
     void hide();
     void focus();
+    // Moves the top-left corner to (x, y) in physical pixels.
     void move(int x, int y);
     // Destroys the window; the observer hears of it through `window_destroyed`.
     void destroy();
