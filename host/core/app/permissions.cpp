@@ -22,6 +22,7 @@ const windows::PermissionTable& permission_table() {
         {"window.setPosition", Grant::all_windows},
         {"window.isVisible", Grant::all_windows},
         {"window.current", Grant::all_windows},
+        {"window.showMain", Grant::all_windows},
         {"displays.list", Grant::all_windows},
         {"store.load", Grant::all_windows},
         {"store.get", Grant::all_windows},

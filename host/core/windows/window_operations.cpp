@@ -37,6 +37,13 @@ void register_window_operations(BridgeRouter& router, WindowService& windows) {
     router.add_sync("window.isVisible", [&windows](const CallContext& context, const json&) {
         return Result<json>(json(windows.is_visible(context.label)));
     });
+    // The tray panel's "Settings": the main window comes forward in the view it had.
+    router.add_sync("window.showMain", [&windows](const CallContext&, const json&) -> Result<json> {
+        if (!windows.exists("main")) return Error{"window not found: main"};
+        windows.show("main");
+        windows.focus("main");
+        return json(nullptr);
+    });
     router.add_sync("window.current", [](const CallContext& context, const json&) {
         return Result<json>(json{{"label", context.label}});
     });

@@ -160,7 +160,7 @@ export function createFakeBridge(): Bridge {
       return null;
     },
     // The browser has one window: the page itself.
-    'app.showMainWindow': () => {
+    'window.showMain': () => {
       window.focus();
       return null;
     },

@@ -110,7 +110,7 @@ export interface Operations {
   // Opens an outside address (http, https, mailto, tel) in the system's default handler.
   'opener.openUrl': { args: { url: string }; result: null };
   // Shows the main window and gives it the focus, in the view it had; from the tray window.
-  'app.showMainWindow': { args: NoArgs; result: null };
+  'window.showMain': { args: NoArgs; result: null };
 }
 
 export type OperationName = keyof Operations;
