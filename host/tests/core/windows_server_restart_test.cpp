@@ -82,7 +82,7 @@ protected:
     FakeTimers timers{clock};
     std::vector<LogLine> logged;
     std::vector<std::string> destroyed;
-    BridgeRouter router;
+    BridgeRouter router{PermissionTable{}};
     WindowManager manager{server, router, timers};
 };
 
