@@ -20,7 +20,7 @@ held_break = {
     "activeDays": [0, 1, 2, 3, 4, 5, 6], "startTime": "00:00", "endTime": "24:00",
 }
 status = {"nextBreak": held_break, "nextBreakAt": None, "remainingSeconds": 754, "activeBreak": None,
-          "isPaused": True, "isIdle": False, "pauseExpiration": None}
+          "isPaused": False, "isIdle": False, "pauseExpiration": None}
 
 core = FakeCore(sys.argv[1])
 core.create_window(1, "main", "/")
@@ -54,11 +54,12 @@ try:
     page.wait_for(lambda: page.find_css('[data-testid="pause-toggle"]'), 20)
     check("the page shows the break named in the early event",
           eventually(lambda: page.find_css('[data-testid="next-break"]').text == "Held Break"))
-    check("and the pause it reported", toggle_reads("Resume"))
+    check("and the countdown it reported",
+          eventually(lambda: page.find_css('[data-testid="countdown"]').text == "12:34"))
     check("the page's own calls got nothing to learn it from", "scheduler.status" in calls)
     # Events after the load arrive as before.
-    core.emit("scheduler-status", {"status": dict(status, isPaused=False, nextBreak=None)})
-    check("a later event reaches the loaded page", toggle_reads("Pause All"))
+    core.emit("scheduler-status", {"status": dict(status, isPaused=True)})
+    check("a later event reaches the loaded page", toggle_reads("Resume"))
 except Exception as error:
     check(f"the page could be driven ({error})", False)
 done.set()

@@ -19,7 +19,7 @@ check "the countdown reads minutes and seconds ($countdown)" test -n "$(grep -E 
 check "the pause button is named \"Pause All\"" test "$(wd text '[data-testid="pause-toggle"]')" = "Pause All"
 check "clicking \"Pause All\" by its text works" wd click-text "Pause All"
 check "the button turns into \"Resume\"" wd wait-text '[data-testid="pause-toggle"]' "Resume"
-check "the view says the schedule is paused" wd wait-text '[data-testid="paused"]' "Paused"
+check "the countdown says the schedule is paused" wd wait-text '[data-testid="countdown"]' "PAUSED"
 # A script may await a promise: here the core's own answer through the page's bridge.
 paused=$(wd exec 'return window.webkit.messageHandlers.calmora.postMessage({op: "scheduler.status", args: {}}).then((status) => status.isPaused)')
 check "the core reports the schedule paused ($paused)" test "$paused" = true

@@ -33,12 +33,12 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         </div>
         <div class="dashboard__actions">
           {isPaused ? (
-            <Button variant="outline" onClick={() => void schedulerStatus.resumeScheduler()}>
+            <Button variant="outline" data-testid="pause-toggle" onClick={() => void schedulerStatus.resumeScheduler()}>
               <Play class="dashboard__button-icon" />
               Resume
             </Button>
           ) : (
-            <Button variant="outline" onClick={() => void schedulerStatus.pauseScheduler()}>
+            <Button variant="outline" data-testid="pause-toggle" onClick={() => void schedulerStatus.pauseScheduler()}>
               <Pause class="dashboard__button-icon" />
               Pause All
             </Button>

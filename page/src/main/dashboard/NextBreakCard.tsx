@@ -19,13 +19,13 @@ export function NextBreakCard({ status }: NextBreakCardProps) {
         <p class="next-break__caption" id={captionId}>
           Your next break is in
         </p>
-        <p class="next-break__countdown" role="timer" aria-labelledby={captionId}>
+        <p class="next-break__countdown" role="timer" aria-labelledby={captionId} data-testid="countdown">
           {isPaused ? 'PAUSED' : formatCountdown(remainingSeconds)}
         </p>
         {!isPaused && nextBreak !== null && (
           <p class="next-break__break">
             {Icon !== null && <Icon class="next-break__icon" />}
-            <span class="next-break__name">{nextBreak.name}</span>
+            <span class="next-break__name" data-testid="next-break">{nextBreak.name}</span>
           </p>
         )}
         {!isPaused && nextBreak === null && <p class="next-break__none">No active breaks scheduled.</p>}
