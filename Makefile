@@ -9,8 +9,7 @@ test unit-test e2e-test: AUTOMATION = ON
 # The unit tests and the fuzz targets' corpora under AddressSanitizer and UBSan.
 SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/host/tests/leaks.supp:print_suppressions=0
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # `make fuzz FUZZ_TARGET=records FUZZ_SECONDS=600`: libFuzzer (clang) on one target of host/fuzz/.
 FUZZ_DIR ?= build-fuzz
 FUZZ_TARGET ?= records

@@ -1,9 +1,9 @@
 #include "core/system/idle_time_linux.hpp"
 
+#include <time.h>
+
 #include <cstdlib>
 #include <string_view>
-
-#include <glib.h>
 
 namespace calmora::system {
 
@@ -18,7 +18,12 @@ Result<std::int64_t> FirstAvailableIdleTimeSource::idle_milliseconds() {
     return Error{idle_time_unavailable};
 }
 
-std::int64_t monotonic_milliseconds() { return g_get_monotonic_time() / 1000; }
+std::int64_t monotonic_milliseconds() {
+    // The boot-time clock goes on while the computer sleeps, as the user's time away does.
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
 
 std::unique_ptr<IdleTimeSource> make_system_idle_time_source() {
     auto value_of = [](const char* name) -> std::string_view {

@@ -46,7 +46,8 @@ public:
     Result<std::int64_t> idle_milliseconds() override;
 };
 
-// Milliseconds on a clock that only moves forward; tests pass their own.
+// Milliseconds on a clock that only moves forward, also while the computer sleeps; tests pass
+// their own.
 using MonotonicClock = std::function<std::int64_t()>;
 std::int64_t monotonic_milliseconds();
 

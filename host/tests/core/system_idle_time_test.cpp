@@ -53,6 +53,7 @@ TEST(IdleTime, X11WithUnreachableDisplayAnswersAnError) {
 TEST(IdleTime, WithoutAnyDisplayTheSystemSourceCannotTell) {
     EnvironmentOverride display("DISPLAY", nullptr);
     EnvironmentOverride wayland("WAYLAND_DISPLAY", nullptr);
+    EnvironmentOverride session("XDG_SESSION_TYPE", nullptr);
     auto source = calmora::system::make_system_idle_time_source();
     auto idle = source->idle_milliseconds();
     ASSERT_FALSE(idle.ok());

@@ -118,5 +118,16 @@ TEST_F(WaylandIdleTime, ALostConnectionIsMadeAgainAtTheNextCall) {
     EXPECT_EQ(compositor->notifications().size(), 1u);
 }
 
+TEST_F(WaylandIdleTime, InAWaylandSessionTheCompositorAnswersForTheSystem) {
+    EnvironmentOverride no_session_bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    EnvironmentOverride unreachable_x("DISPLAY", ":4093");
+    start({Protocol::ext_idle_notify});
+    auto source = system::make_system_idle_time_source();
+    auto idle = source->idle_milliseconds();
+    ASSERT_TRUE(idle.ok()) << idle.error();
+    EXPECT_EQ(*idle, 0);
+    EXPECT_EQ(compositor->notifications().size(), 1u);
+}
+
 }  // namespace
 }  // namespace calmora::testing
