@@ -86,8 +86,9 @@ check "re-placing the windows keeps the break's times" test "$(session)" = "$sec
 # A crash of the core mid-break: the next start reopens the break with its stored times.
 ui_pid=$(e2e_ui_pid)
 kill -9 "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 5
-# Only this test's window server: other desktops on the machine may run their own.
-[[ -n $ui_pid ]] && kill -9 "$ui_pid"
+# Only this test's window server (other desktops on the machine run their own), and only while
+# that PID is still it.
+[[ -n $ui_pid && $(ps -o comm= -p "$ui_pid" 2>/dev/null) == calmora-ui ]] && kill -9 "$ui_pid"
 wait_break_windows 0 5
 e2e_start_calmora
 check "a restart reopens the interrupted break" wait_break_windows 3 30
