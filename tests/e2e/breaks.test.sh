@@ -30,8 +30,9 @@ covers_monitors() {
     { echo "windows at ${seen[*]}" >&2; return 1; }
 }
 
-# A skip lock long enough that the kill below falls before it even on a slow machine.
-prepare 4 '{}' '{"durationSeconds": 60, "skipAfterSeconds": 25}'
+# A skip lock long enough that the kill below and the windows' return fall before it even on a
+# slow machine (a new window server may wait up to 25 s for the accessibility bus).
+prepare 4 '{}' '{"durationSeconds": 120, "skipAfterSeconds": 75}'
 e2e_start_calmora
 check "three break windows appear" wait_break_windows 3 30
 # The window manager places a mapped window a moment later: wait for the placement, not a time.
@@ -46,7 +47,7 @@ xdotool windowkill "$killed"
 # Counting three windows right after the kill could still see the killed one.
 window_gone() { ! xdotool search --onlyvisible --name '^Break Time$' 2>/dev/null | grep -qx "$1"; }
 e2e_wait_until 10 window_gone "$killed"
-check "all three break windows come back after one is killed" wait_break_windows 3 30
+check "all three break windows come back after one is killed" wait_break_windows 3 60
 check "the reopened break keeps its start and end" test "$(session)" = "$first_session"
 check "the bypass is logged" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
 
