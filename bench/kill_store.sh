@@ -63,13 +63,10 @@ start_paused() {
   e2e_wait_until 15 paused
 }
 
-# Kills the core and the stand-in it started.
+# Kills the core; the stand-in it started ends when its connection does.
 kill_now() {
-  local ui
-  ui=$(pgrep -P "$pid" 2>/dev/null)
   # The shell's note of the killed job goes with the braces' standard error.
   { kill -9 "$pid"; wait "$pid"; } 2>/dev/null
-  [[ -n $ui ]] && kill -9 $ui 2>/dev/null
 }
 
 before=$(store_keys) || { echo "the prepared store does not read"; exit 1; }

@@ -30,8 +30,9 @@ covers_monitors() {
     { echo "windows at ${seen[*]}" >&2; return 1; }
 }
 
-# A skip lock long enough that the kill below falls before it even on a slow machine.
-prepare 4 '{}' '{"durationSeconds": 60, "skipAfterSeconds": 25}'
+# A skip lock long enough that the kill below and the windows' return fall before it even on a
+# slow machine (a new window server may wait up to 25 s for the accessibility bus).
+prepare 4 '{}' '{"durationSeconds": 120, "skipAfterSeconds": 75}'
 e2e_start_calmora
 check "three break windows appear" wait_break_windows 3 30
 # The window manager places a mapped window a moment later: wait for the placement, not a time.
@@ -46,7 +47,7 @@ xdotool windowkill "$killed"
 # Counting three windows right after the kill could still see the killed one.
 window_gone() { ! xdotool search --onlyvisible --name '^Break Time$' 2>/dev/null | grep -qx "$1"; }
 e2e_wait_until 10 window_gone "$killed"
-check "all three break windows come back after one is killed" wait_break_windows 3 30
+check "all three break windows come back after one is killed" wait_break_windows 3 60
 check "the reopened break keeps its start and end" test "$(session)" = "$first_session"
 check "the bypass is logged" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
 
@@ -86,8 +87,9 @@ check "re-placing the windows keeps the break's times" test "$(session)" = "$sec
 # A crash of the core mid-break: the next start reopens the break with its stored times.
 ui_pid=$(e2e_ui_pid)
 kill -9 "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 5
-# Only this test's window server: other desktops on the machine may run their own.
-[[ -n $ui_pid ]] && kill -9 "$ui_pid"
+# Only this test's window server (other desktops on the machine run their own), and only while
+# that PID is still it.
+[[ -n $ui_pid && $(ps -o comm= -p "$ui_pid" 2>/dev/null) == calmora-ui ]] && kill -9 "$ui_pid"
 wait_break_windows 0 5
 e2e_start_calmora
 check "a restart reopens the interrupted break" wait_break_windows 3 30

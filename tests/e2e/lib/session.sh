@@ -31,14 +31,18 @@ e2e_begin() {
 
 e2e_track() { E2E_PIDS+=("$1"); }
 
+# Whether $1 is still a process this script started. PIDs come round again quickly on a busy
+# machine: the PID of a process that has ended may belong to someone else's by now.
+e2e_own_child() { [[ $(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ') == "$$" ]]; }
+
 e2e_cleanup() {
   local pid
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${E2E_PIDS[i]}
-    kill "$pid" 2>/dev/null
+    e2e_own_child "$pid" && kill "$pid" 2>/dev/null
   done
   sleep 0.3
-  for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  for pid in "${E2E_PIDS[@]}"; do e2e_own_child "$pid" && kill -9 "$pid" 2>/dev/null; done
   [[ -n ${E2E_KEEP:-} ]] || rm -rf "$E2E_TMP"
 }
 
