@@ -22,7 +22,7 @@ async function open(status: Partial<SchedulerStatus>) {
     'scheduler.resume': () => null,
     'scheduler.shutdown': () => null,
     quit_app: () => null,
-    'app.showMainWindow': () => null,
+    'window.showMain': () => null,
     'window.hide': () => null,
   });
   mirror = createSchedulerStatus();
@@ -95,17 +95,17 @@ describe('tray buttons', () => {
     await open({});
     fireEvent.click(button('Settings'));
     await settle();
-    expect(ops()).toEqual(['app.showMainWindow', 'window.hide']);
+    expect(ops()).toEqual(['window.showMain', 'window.hide']);
 
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const failure = new Error('no main window');
-    host.answer('app.showMainWindow', () => {
+    host.answer('window.showMain', () => {
       throw failure;
     });
     fireEvent.click(button('Settings'));
     await settle();
     expect(error).toHaveBeenCalledWith(failure);
-    expect(ops()).toEqual(['app.showMainWindow', 'window.hide', 'app.showMainWindow', 'window.hide']);
+    expect(ops()).toEqual(['window.showMain', 'window.hide', 'window.showMain', 'window.hide']);
   });
 
   it('"Quit" shuts the scheduler down before it quits', async () => {

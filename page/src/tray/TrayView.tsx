@@ -39,7 +39,7 @@ function actThenHide(action: () => Promise<unknown>): () => Promise<void> {
 // either way.
 async function showMainWindow(): Promise<void> {
   try {
-    await call('app.showMainWindow');
+    await call('window.showMain');
   } catch (error) {
     console.error(error);
   }
