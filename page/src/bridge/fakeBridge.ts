@@ -101,6 +101,7 @@ export function createFakeBridge(): Bridge {
     'window.setPosition': () => null,
     'window.isVisible': () => document.visibilityState === 'visible',
     'window.current': () => ({ label: windowLabel() }),
+    'window.showMain': () => null,
 
     'store.load': () => storeResourceId,
     'store.get': ({ key }) => {
@@ -154,14 +155,8 @@ export function createFakeBridge(): Bridge {
         primary: true,
       },
     ],
-
     'opener.openUrl': ({ url }) => {
       window.open(url, '_blank');
-      return null;
-    },
-    // The browser has one window: the page itself.
-    'window.showMain': () => {
-      window.focus();
       return null;
     },
   };

@@ -83,6 +83,8 @@ export interface Operations {
   'window.setPosition': { args: { x: number; y: number }; result: null };
   'window.isVisible': { args: NoArgs; result: boolean };
   'window.current': { args: NoArgs; result: { label: string } };
+  // Shows and focuses the main window, in the view it had; nothing when there is none.
+  'window.showMain': { args: NoArgs; result: null };
 
   'store.load': { args: { path: string }; result: number };
   'store.get': { args: { rid: number; key: string }; result: [unknown, boolean] };
@@ -106,11 +108,9 @@ export interface Operations {
 
   'sound.preview': { args: NoArgs; result: null };
   'displays.list': { args: NoArgs; result: MonitorInfo[] };
-
-  // Opens an outside address (http, https, mailto, tel) in the system's default handler.
+  // Opens a mailto:, tel:, http: or https: address in the system's default handler; any other
+  // address is refused with an error.
   'opener.openUrl': { args: { url: string }; result: null };
-  // Shows the main window and gives it the focus, in the view it had; from the tray window.
-  'window.showMain': { args: NoArgs; result: null };
 }
 
 export type OperationName = keyof Operations;

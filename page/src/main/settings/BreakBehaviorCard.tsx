@@ -17,8 +17,9 @@ export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
         pressed={settings.reducedMotion}
         onPressedChange={(reducedMotion) => update({ reducedMotion })}
       />
-      <div class="settings-block settings-block--ruled settings-block--narrow">
+      <div class="settings-block settings-block--ruled">
         <NumberField
+          class="settings-block--narrow"
           label="Default Skip Lock (Seconds)"
           hint="Wait time before a break can be skipped."
           min={0}

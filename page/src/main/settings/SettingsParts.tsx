@@ -4,7 +4,7 @@ import type { ComponentChildren } from 'preact';
 import type { LucideIcon } from 'lucide-preact';
 import { useId } from 'preact/hooks';
 import type { GlobalSettings } from '../../bridge';
-import { Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label, Toggle } from '../../kit';
+import { Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label, Toggle, classNames } from '../../kit';
 
 // What each card gets: the record on show and the write of one changed field.
 export interface SettingsSectionProps {
@@ -72,14 +72,15 @@ export interface NumberFieldProps {
   value: number;
   min?: number;
   max?: number;
+  class?: string;
   // Given the typed text on every keystroke.
   onText: (text: string) => void;
 }
 
-export function NumberField({ label, hint, value, min, max, onText }: NumberFieldProps) {
+export function NumberField({ label, hint, value, min, max, class: extraClass, onText }: NumberFieldProps) {
   const id = useId();
   return (
-    <div class="settings-field">
+    <div class={classNames('settings-field', extraClass)}>
       <Label htmlFor={id}>{label}</Label>
       <Input
         id={id}
