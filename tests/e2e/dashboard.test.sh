@@ -48,7 +48,12 @@ return input.getAttribute("aria-invalid") === "true" && id ? document.getElement
 }
 message_is() { [[ $(field_message "$1") == "$2" ]]; }
 value_is() { [[ $(field_value "$1") == "$2" ]]; }
-submit() { wd click '[role=dialog] button[type=submit]'; }
+# The dialog's content scrolls in a small window: the button is brought into view first, as a
+# user would scroll to it.
+submit() {
+  wd exec 'document.querySelector("[role=dialog] button[type=submit]").scrollIntoView({block: "nearest"})' >/dev/null &&
+    wd click '[role=dialog] button[type=submit]'
+}
 # The word beside a card's switch, as written (the page shows it in capitals).
 state_of() { wd exec 'return document.querySelector(arguments[0]).textContent' "$(card "$1") .break-card__state"; }
 state_is() { [[ $(state_of "$1") == "$2" ]]; }
