@@ -23,8 +23,9 @@ From Python:
 From a shell test (after `source lib/session.sh`), the same through `wd COMMAND ...`:
 
     wd attach                      wd switch main
-    wd text CSS                    wd click CSS | wd click-text TEXT | wd click-name NAME
+    wd text CSS                    wd click CSS | wd click-text TEXT | wd click-name NAME | wd click-at X Y
     wd attr CSS NAME               wd keys CSS TEXT-WITH-KEY-NAMES (e.g. "20{Enter}", "{Escape}")
+    wd press KEY-NAMES (keys together on the focused element, e.g. "{Control}r")
     wd exec SCRIPT [ARG...]        wd wait-text CSS TEXT [SECONDS]
     wd labels                      wd screenshot PATH
 
@@ -234,6 +235,14 @@ class Session:
         ups = [{"type": "keyUp", "value": key} for key in reversed(keys)]
         self.request("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": downs + ups}]})
 
+    def click_at(self, x, y):
+        """A pointer click at (x, y) in the viewport, on whatever is drawn there: a place beside
+        a dialog's panel, for one."""
+        moves = [{"type": "pointerMove", "origin": "viewport", "x": int(x), "y": int(y)},
+                 {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self.request("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse",
+                                                       "parameters": {"pointerType": "mouse"}, "actions": moves}]})
+
     def window_handles(self):
         return self.request("GET", "/window/handles")
 
@@ -324,8 +333,12 @@ def _main(argv):
         page.find_text(args[0]).click()
     elif command == "click-name":
         page.find_name(args[0]).click()
+    elif command == "click-at":
+        page.click_at(float(args[0]), float(args[1]))
     elif command == "keys":
         page.find_css(args[0]).send_keys(Keys.expand(args[1]))
+    elif command == "press":
+        page.press(*Keys.expand(args[0]))
     elif command == "exec":
         result = page.execute(args[0], *args[1:])
         output = result if isinstance(result, str) else json.dumps(result)
