@@ -38,7 +38,8 @@ field() {
 return label ? "#" + CSS.escape(label.htmlFor) : "[data-no-such-field]"' "$1"
 }
 # Replaces what field $1 holds by $2, as a user selecting it all and typing would.
-retype() { wd keys "$(field "$1")" "{Control}a{Null}$2"; }
+# (WebKit's driver drops what follows a released modifier in the same command: two commands.)
+retype() { local input; input=$(field "$1") && wd keys "$input" "{Control}a" && wd keys "$input" "$2"; }
 field_value() { wd exec 'return document.querySelector(arguments[0]).value' "$(field "$1")"; }
 # The validation message tied to field $1, or "none".
 field_message() {

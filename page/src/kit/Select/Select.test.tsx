@@ -105,7 +105,9 @@ describe('Select', () => {
   it('lies under its trigger in the window, and follows it when a container scrolls', () => {
     show(sounds, 'chime');
     let bottom = 100;
-    vi.spyOn(trigger(), 'getBoundingClientRect').mockImplementation(() => ({ bottom, left: 20, width: 200 }) as DOMRect);
+    vi.spyOn(trigger(), 'getBoundingClientRect').mockImplementation(
+      () => ({ top: bottom - 36, bottom, left: 20, width: 200 }) as DOMRect,
+    );
     fireEvent.click(trigger());
     const list = screen.getByRole('listbox');
     expect([list.style.top, list.style.left, list.style.width]).toEqual(['calc(100px + 0.25rem)', '20px', '200px']);
@@ -113,5 +115,21 @@ describe('Select', () => {
     bottom = 60;
     fireEvent.scroll(document.body);
     expect(list.style.top).toBe('calc(60px + 0.25rem)');
+  });
+
+  it('opens upwards where the window ends too close under its trigger', () => {
+    window.innerHeight = 600;
+    show(sounds, 'chime');
+    const box = { top: 500, bottom: 536, left: 20, width: 200 };
+    vi.spyOn(trigger(), 'getBoundingClientRect').mockImplementation(() => box as DOMRect);
+    fireEvent.click(trigger());
+    const list = screen.getByRole('listbox');
+    // 15rem of list and its gap do not fit in the 64 pixels under the trigger.
+    expect([list.style.top, list.style.bottom]).toEqual(['', 'calc(100px + 0.25rem)']);
+
+    box.top = 40;
+    box.bottom = 76;
+    fireEvent.scroll(document.body);
+    expect([list.style.top, list.style.bottom]).toEqual(['calc(76px + 0.25rem)', '']);
   });
 });

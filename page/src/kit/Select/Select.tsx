@@ -36,19 +36,32 @@ export function triggerText(options: readonly SelectOption[], value: string): st
 }
 
 interface ListPlace {
+  // The trigger's top and bottom edges; the list hangs from one of them.
   top: number;
+  bottom: number;
   left: number;
   width: number;
+  // Whether the list opens upwards, because the window has no room for it under the trigger.
+  above: boolean;
 }
 
-// Where the open list goes: under the trigger, in the window's coordinates.
+// The list's greatest height (15rem) and its gap to the trigger (0.25rem), in pixels.
+function listRoom(): number {
+  const rem = Number.parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+  return 15.25 * rem;
+}
+
+// Where the open list goes: under the trigger, in the window's coordinates; over it when the
+// window ends too close under the trigger and there is more room above.
 function useListPlace(trigger: HTMLElement | null, open: boolean): ListPlace | null {
   const [place, setPlace] = useState<ListPlace | null>(null);
   useLayoutEffect(() => {
     if (!open || trigger === null) return undefined;
     const measure = () => {
       const box = trigger.getBoundingClientRect();
-      setPlace({ top: box.bottom, left: box.left, width: box.width });
+      const roomBelow = window.innerHeight - box.bottom;
+      const above = roomBelow < listRoom() && box.top > roomBelow;
+      setPlace({ top: box.top, bottom: box.bottom, left: box.left, width: box.width, above });
     };
     measure();
     // Any scrolling container may move the trigger; the list moves with it.
@@ -60,6 +73,13 @@ function useListPlace(trigger: HTMLElement | null, open: boolean): ListPlace | n
     };
   }, [trigger, open]);
   return place;
+}
+
+function listStyle(place: ListPlace): Record<string, string> {
+  const across = { left: `${place.left}px`, width: `${place.width}px` };
+  return place.above
+    ? { ...across, bottom: `calc(${window.innerHeight - place.top}px + 0.25rem)` }
+    : { ...across, top: `calc(${place.bottom}px + 0.25rem)` };
 }
 
 // A drop-down list drawn by the page, so that it looks the same on every system. The list is
@@ -113,7 +133,7 @@ export function Select({ value, onChange, options, disabled = false, id, class: 
           class="select__list"
           id={listId}
           role="listbox"
-          style={place === null ? undefined : { top: `calc(${place.top}px + 0.25rem)`, left: `${place.left}px`, width: `${place.width}px` }}
+          style={place === null ? undefined : listStyle(place)}
           {...labelling}
         >
           {options.length === 0 ? (
