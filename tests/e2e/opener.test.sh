@@ -51,4 +51,26 @@ check "the main window may ($("$probe" main autostart.enable))" test -f "$entry"
 check "autostart.isEnabled answers true to the main window" test "$("$probe" main autostart.isEnabled)" = true
 "$probe" main autostart.disable >/dev/null
 check "autostart.disable removes the entry" test ! -e "$entry"
+
+# In the real window: a footer link opens outside, and a page sent to an outside address stays
+# on Calmora's page while the address goes to the default browser.
+e2e_prepare_store 600
+e2e_start_webdriver
+e2e_start_calmora
+e2e_window_shown '^Calmora$' 30
+check "a WebDriver session attaches" wd attach 30
+wd switch main >/dev/null
+page_address() { wd exec 'return location.href'; }
+home=$(page_address)
+check "the settings view opens" wd click-name "Settings"
+check "the footer's \"website\" link is clicked" wd click-text "website"
+check "the default browser receives the project's address" wait_opened "https://calmora.c-seed-0639ded5.example/"
+check "the window stays on Calmora's page" test "$(page_address)" = "$home"
+wd exec 'location.href = "https://calmora.example/away"' >/dev/null
+check "a page sent away hands the address to the default browser" wait_opened "https://calmora.example/away"
+sleep 0.5
+check "and stays on Calmora's page ($(page_address))" test "$(page_address)" = "$home"
+check "with the settings view still showing" wd wait-text '.settings-view__title' "Settings"
+kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
+check "calmora ends with 0" test "$E2E_EXIT_CODE" = 0
 e2e_finish
