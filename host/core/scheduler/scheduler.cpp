@@ -189,14 +189,18 @@ bool Scheduler::held_back_for_idleness() const {
     return behavior == "pause" || behavior == "postpone";
 }
 
-void Scheduler::save_state() { m_store.write_value(schedule_state_key, m_state.to_json()); }
+void Scheduler::save_state() {
+    m_shift_unsaved = false;
+    m_store.write_value(schedule_state_key, m_state.to_json());
+}
 
 // A pause shifts every due time each second. The store holds each shift at once; the file is
 // written at most every `shifted_state_save_limit`, so a long pause costs a write (and its
 // flushes to disk) per half minute rather than per second. Every write still replaces the file
 // whole, and an exit writes the state as it stands; only a kill can cost the countdowns up to
-// that much of the pause.
+// that much of the pause. The first tick after the pause writes the file at once.
 void Scheduler::save_shifted_state() {
+    m_shift_unsaved = true;
     m_store.write_value_within(schedule_state_key, m_state.to_json(), shifted_state_save_limit);
 }
 
@@ -334,6 +338,10 @@ void Scheduler::tick() {
             return;
         }
     }
+
+    // A pause has ended: its last shifts go to the file now. (While the idle behaviour holds a
+    // due break, its own shifts keep to the half-minute writes.)
+    if (m_shift_unsaved && !held_back_for_idleness()) save_state();
 
     // Due times are settled again once a tick has looked at them, unless the system sleeps.
     const bool due_times_unsettled = m_due_times_unsettled;

@@ -130,6 +130,8 @@ private:
     std::unique_ptr<Timer> m_due_timer;
     Instant m_due_timer_target = 0;
     ScheduleState m_state;
+    // A pause's shift is in the store but maybe not yet in the file.
+    bool m_shift_unsaved = false;
     bool m_initialized = false;
     bool m_window_spawn_lock = false;
     std::shared_ptr<WindowSet> m_window_set;

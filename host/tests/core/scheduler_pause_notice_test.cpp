@@ -75,7 +75,8 @@ TEST_F(SchedulerPauseAndNotice, PauseChosenDuringABreakTakesHoldAfterItAndMayHav
 
 // A pause moves every due time each second. The file takes those moves in writes at most half a
 // minute apart: whenever the process is killed, the file is whole, holds every key, and its
-// countdown is at most thirty seconds short of where it stood; an exit writes it exactly.
+// countdown is at most thirty seconds short of where it stood. The end of the pause and an exit
+// write it exactly.
 TEST_F(SchedulerPauseAndNotice, LongPauseWritesTheFileTwiceAMinuteAndItNeverLagsMore) {
     set_breaks(json::array({make_break("water", 45)}));
     start();
@@ -102,9 +103,8 @@ TEST_F(SchedulerPauseAndNotice, LongPauseWritesTheFileTwiceAMinuteAndItNeverLags
     // One write per thirty seconds, against one a second (3,600) when each move was written.
     EXPECT_LE(writes, 60 * 2 + 1);
 
-    // After the pause the last moves reach the file within the same half minute, and an exit
-    // writes the state as it stands.
-    run_for(30 * second);
+    // The first tick after the pause has written its last moves, and an exit writes the state
+    // as it stands.
     EXPECT_EQ(json::parse(calmora::testing::read_file(file))[schedule_state_key]["nextTriggerTimes"]["water"],
               entry("water"));
     scheduler->pause_scheduler(std::nullopt);
