@@ -5,6 +5,8 @@ BUILD_TYPE ?= RelWithDebInfo
 # The tests drive the windows with WebDriver, which only an automation build allows; `make build`,
 # `make run` and `make bench` build without it, as a release does.
 AUTOMATION ?= OFF
+# Runs of each benchmark that `make bench` takes its medians and maxima over.
+BENCH_RUNS ?= 3
 test unit-test e2e-test: AUTOMATION = ON
 # The unit tests and the fuzz targets' corpora under AddressSanitizer and UBSan.
 SANITIZE_DIR ?= build-sanitize
@@ -72,8 +74,7 @@ e2e-test: build
 test: unit-test sanitize-test fuzz-replay page-test e2e-test
 
 bench: build
-	bench/memory.sh
-	bench/break_latency.sh
+	bench/run.sh --runs $(BENCH_RUNS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) dist

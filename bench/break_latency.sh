@@ -6,14 +6,17 @@
 # Each break is a fresh start of calmora with a prepared store whose one break comes due a few
 # seconds later. Prints every sample, then the median and the maximum per situation.
 #
-# Use: bench/break_latency.sh [--runs N]   (default 5 per situation)
+# Use: bench/break_latency.sh [--runs N] [--results FILE]   (default 5 per situation)
+# --results appends one "break_warm_ms N" or "break_cold_ms N" line per break to FILE.
 # This is a measurement, not a test: it asserts no figures.
 set -uo pipefail
 
 runs=5
+results_file=
 while (($# > 0)); do
   case $1 in
     --runs) runs=${2:?}; shift 2 ;;
+    --results) results_file=${2:?}; shift 2 ;;
     *) echo "break_latency.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -64,6 +67,7 @@ for situation in warm cold; do
   for ((run = 1; run <= runs; run++)); do
     delay=$(measure_once "$settings")
     echo "$situation run $run: $delay ms"
+    [[ -z $results_file || $delay == none ]] || echo "break_${situation}_ms $delay" >>"$results_file"
     samples[$situation]+=" $delay"
   done
 done

@@ -28,13 +28,8 @@ source "$bench_dir/../tests/e2e/lib/session.sh"
 e2e_begin --rounds "$rounds"
 e2e_start_desktop
 
-bin=$E2E_TMP/bin
-mkdir -p "$bin"
-cp "$E2E_BUILD/calmora" "$bin/calmora"
-cp "$E2E_ROOT/tests/e2e/lib/pausing_window_server.py" "$bin/calmora-ui"
-store=$(e2e_store_file)
-mkdir -p "$(dirname "$store")"
-python3 "$E2E_ROOT/tests/e2e/lib/prepare_store.py" "$store" 3600 '{"displayTarget": "primary"}'
+# shellcheck source=paused_copy.sh
+source "$bench_dir/paused_copy.sh"
 
 # The store's top-level keys, one a line, or the failure.
 store_keys() {

@@ -9,9 +9,13 @@
 #   minimized  startMinimized and the tray icon on: no window is shown at all
 #   closed     the tray icon on: the main window opens, is closed (so it hides), and the
 #              measurement waits until the window server has exited
-# The idle CPU time is taken in the two runs without a window.
+# The CPU time is taken over an idle stretch in every run: with the main window shown, its
+# dashboard counts down meanwhile.
 #
 # Use: bench/memory.sh [--idle-seconds N] [--settle-seconds N] [--only shown,minimized,closed]
+#                      [--repeat N] [--results FILE]
+# --repeat runs the selected runs N times over; --results appends one "name value" line per
+# figure and run to FILE (bench/run.sh gathers them into the summary table).
 # The binary is $CALMORA_BUILD_DIR/calmora (default build/calmora); `make bench` builds and runs it.
 # Everything started here is stopped by PID; processes of the tree that outlive calmora are
 # reported and stopped too. This is a measurement, not a test: it asserts no figures.
@@ -20,6 +24,8 @@ set -uo pipefail
 idle_seconds=30
 settle_seconds=5
 only=shown,minimized,closed
+repeat=1
+results_file=
 ui_exit_timeout=60
 window_timeout=60
 
@@ -30,11 +36,13 @@ while (($# > 0)); do
     --idle-seconds) idle_seconds=${2:?}; shift 2 ;;
     --settle-seconds) settle_seconds=${2:?}; shift 2 ;;
     --only) only=${2:?}; shift 2 ;;
+    --repeat) repeat=${2:?}; shift 2 ;;
+    --results) results_file=${2:?}; shift 2 ;;
     -h | --help) usage; exit 0 ;;
     *) echo "memory.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
 done
-for number in "$idle_seconds" "$settle_seconds"; do
+for number in "$idle_seconds" "$settle_seconds" "$repeat"; do
   [[ $number =~ ^[0-9]+$ ]] || { echo "memory.sh: '$number' is not a whole number of seconds" >&2; exit 2; }
 done
 
@@ -297,7 +305,16 @@ stop_calmora() {
   calmora_pid=
 }
 
+# One figure of one run for the summary table: "name value".
+record() { [[ -z $results_file ]] || echo "$1 $2" >>"$results_file"; }
+
+cpu_per_minute() { awk -v s="$1" -v d="$idle_seconds" 'BEGIN { printf "%.2f", d ? 60 * s / d : 0 }'; }
+
 add_summary() { # run, state, startup ms, cpu seconds
+  record "${1}_uss_mib" "$(mib "$total_uss_kb")"
+  record "${1}_processes" "$process_count"
+  [[ $3 == - ]] || record "${1}_visible_ms" "$3"
+  [[ $4 == - ]] || record "${1}_cpu_s_per_min" "$(cpu_per_minute "$4")"
   summary+=("$(printf '%-10s %-38s %4s %10s %10s %12s %12s' "$1" "$2" "$process_count" \
     "$(mib "$total_uss_kb")" "$(mib "$total_pss_kb")" "$3" "$4")")
 }
@@ -310,7 +327,8 @@ run_shown() {
   if wait_main_window; then
     sleep "$settle_seconds"
     measure_memory "main window shown, ${settle_seconds} s after it appeared"
-    add_summary shown "main window shown" "$visible_after_ms" -
+    measure_idle_cpu
+    add_summary shown "main window shown" "$visible_after_ms" "$idle_cpu_seconds"
   fi
   stop_calmora
 }
@@ -370,14 +388,16 @@ e2e_start_desktop 1
 echo "display $DISPLAY"
 
 IFS=, read -r -a selected_runs <<<"$only"
-for run in "${selected_runs[@]}"; do
-  case $run in
-    shown) run_shown ;;
-    minimized) run_minimized ;;
-    closed) run_closed ;;
-    *) echo "memory.sh: unknown run '$run' (shown, minimized, closed)" >&2 ;;
-  esac
-  echo
+for ((round = 1; round <= repeat; round++)); do
+  for run in "${selected_runs[@]}"; do
+    case $run in
+      shown) run_shown ;;
+      minimized) run_minimized ;;
+      closed) run_closed ;;
+      *) echo "memory.sh: unknown run '$run' (shown, minimized, closed)" >&2 ;;
+    esac
+    echo
+  done
 done
 
 echo "== summary (whole process tree; MiB = 1024 KiB)"

@@ -23,6 +23,8 @@ packages=(
   sway
   # a stand-in desktop portal (colour scheme) in the tests
   python3-gi gir1.2-glib-2.0
+  # counting the store's writes in bench/pause_writes.sh
+  strace
 )
 if [[ ${1:-} == fuzz ]]; then packages+=(clang libclang-rt-14-dev); fi
 

@@ -94,6 +94,12 @@ Application::Application(Context context) : m_context(std::move(context)) {
                                           s.breaks, s.scheduler, s.audio, s.launch_at_login, s.opener});
 
     s.settings.load();
+    // The main window's start, with the settings as they are at this moment. Starting the
+    // window server (most of the time to a visible window) now lets it load while the rest of
+    // the core does; the page's first calls arrive long after the core is ready for them.
+    const model::GlobalSettings settings = s.settings.typed();
+    s.windows.create_window(main_window_label, m_context.main_window);
+    if (!settings.start_minimized) s.windows.show(main_window_label);
     s.breaks.load();
     s.scheduler.init();
     // The scheduler's start and the main window's start both ask for the icon; the second ask
@@ -180,11 +186,7 @@ int Application::run() {
     const guint interrupt_source = g_unix_signal_add(SIGINT, quit_on_signal, this);
     const guint hangup_source = g_unix_signal_add(SIGHUP, quit_on_signal, this);
 
-    // The main window's start, with the settings as they are at this moment.
-    const model::GlobalSettings settings = s.settings.typed();
-    s.windows.create_window(main_window_label, m_context.main_window);
-    if (!settings.start_minimized) s.windows.show(main_window_label);
-    reconcile_launch_at_login(settings.launch_at_startup, s.launch_at_login);
+    reconcile_launch_at_login(s.settings.typed().launch_at_startup, s.launch_at_login);
 
     g_main_loop_run(m_loop);
 

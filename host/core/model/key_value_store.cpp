@@ -59,4 +59,14 @@ void KeyValueStore::write_value(const std::string& key, const json& value) {
     if (auto saved = m_service.save(*store); !saved) log::error("[KeyValueStore] write error: " + saved.error());
 }
 
+void KeyValueStore::write_value_within(const std::string& key, const json& value, std::chrono::milliseconds at_most) {
+    auto store = handle();
+    if (!store) {
+        log::error("[KeyValueStore] write error: " + store.error());
+        return;
+    }
+    if (auto set = m_service.set_saving_within(*store, key, value, at_most); !set)
+        log::error("[KeyValueStore] write error: " + set.error());
+}
+
 }  // namespace calmora::model

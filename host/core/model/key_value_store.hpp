@@ -3,6 +3,7 @@
 // key's value or null, `write_value` sets it and saves the file. Neither fails outward; failures
 // are logged with a label.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
     // Null for an absent key and for the values false, 0, "" and null.
     nlohmann::json read_value(const std::string& key);
     void write_value(const std::string& key, const nlohmann::json& value);
+    // Sets the value now (readers see it at once) and writes the file within `at_most`.
+    void write_value_within(const std::string& key, const nlohmann::json& value, std::chrono::milliseconds at_most);
 
 private:
     // The store is loaded at the first read or write; a failed load is not retried.

@@ -342,12 +342,23 @@ Result<std::pair<json, bool>> StoreService::get(StoreHandle handle, const std::s
 }
 
 Status StoreService::set(StoreHandle handle, const std::string& key, json value) {
+    return change(handle, key, std::move(value), auto_save_delay, true);
+}
+
+Status StoreService::set_saving_within(StoreHandle handle, const std::string& key, json value,
+                                       std::chrono::milliseconds at_most) {
+    return change(handle, key, std::move(value), at_most, false);
+}
+
+Status StoreService::change(StoreHandle handle, const std::string& key, json value, std::chrono::milliseconds delay,
+                            bool restart_save) {
     Store* store = find(handle);
     if (!store) return Error{"no store with handle " + std::to_string(handle)};
     store->cache[key] = value;
     changed.emit(StoreChange{store->path.string(), handle, key, std::move(value), true});
-    // One delayed save per store: a newer change restarts the delay.
-    store->auto_save->start_once(auto_save_delay, [this, handle] {
+    // One delayed save per store. Whichever save comes first writes every change made so far.
+    if (!restart_save && store->auto_save->running()) return ok_status();
+    store->auto_save->start_once(delay, [this, handle] {
         if (auto saved = save(handle); !saved) log::debug("delayed save failed: " + saved.error());
     });
     return ok_status();

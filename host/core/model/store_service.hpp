@@ -4,6 +4,7 @@
 // (temporary file, fsync, rename); a file that fails to load is set aside before the first save
 // would replace it.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -45,6 +46,11 @@ public:
     Result<std::pair<nlohmann::json, bool>> get(StoreHandle handle, const std::string& key) const;
     // Changes the store in memory, tells `changed`, and (re)starts the 100 ms delayed save.
     Status set(StoreHandle handle, const std::string& key, nlohmann::json value);
+    // Like `set`, but the file is written within `at_most` rather than 100 ms after the last
+    // change: a pending save is kept, not put off, so a value that changes every second is
+    // written once per `at_most` however often it changes.
+    Status set_saving_within(StoreHandle handle, const std::string& key, nlohmann::json value,
+                             std::chrono::milliseconds at_most);
     // Writes the whole store now and cancels a pending delayed save. Fails with the operating
     // system's error text, or "Failed to serialize store. ..."; the store stays as it is either way.
     Status save(StoreHandle handle);
@@ -58,6 +64,9 @@ public:
 private:
     struct Store;
     Store* find(StoreHandle handle) const;
+    // `restart_save`: a pending save is put off to `delay` from now; otherwise it is kept.
+    Status change(StoreHandle handle, const std::string& key, nlohmann::json value, std::chrono::milliseconds delay,
+                  bool restart_save);
 
     std::filesystem::path m_data_directory;
     TimerFactory& m_timers;

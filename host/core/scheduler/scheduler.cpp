@@ -25,6 +25,7 @@ constexpr std::chrono::milliseconds tick_period{1000};
 constexpr Instant tick_gap_limit = 5000;
 constexpr int max_interval_steps = 10000;
 constexpr Instant pause_shift = 1000;
+constexpr std::chrono::seconds shifted_state_save_limit{30};
 constexpr Instant idle_postpone = 60000;
 constexpr int notice_seconds = 120;
 
@@ -98,10 +99,12 @@ Scheduler::Scheduler(SchedulerServices services)
       m_notifier(services.notifier),
       m_idle_detector(services.clock, services.timers, services.settings, services.idle_time, services.windows,
                       m_status),
-      m_timer(services.timers.make_timer()) {}
+      m_timer(services.timers.make_timer()),
+      m_due_timer(services.timers.make_timer()) {}
 
 Scheduler::~Scheduler() {
     m_timer->stop();
+    m_due_timer->stop();
     if (m_subscribed) {
         m_breaks.changed.unsubscribe(m_breaks_subscription);
         m_settings.changed.unsubscribe(m_settings_subscription);
@@ -138,6 +141,7 @@ void Scheduler::init() {
 
 void Scheduler::stop() {
     m_timer->stop();
+    m_due_timer->stop();
     m_idle_detector.stop();
     m_initialized = false;
 }
@@ -185,7 +189,20 @@ bool Scheduler::held_back_for_idleness() const {
     return behavior == "pause" || behavior == "postpone";
 }
 
-void Scheduler::save_state() { m_store.write_value(schedule_state_key, m_state.to_json()); }
+void Scheduler::save_state() {
+    m_shift_unsaved = false;
+    m_store.write_value(schedule_state_key, m_state.to_json());
+}
+
+// A pause shifts every due time each second. The store holds each shift at once; the file is
+// written at most every `shifted_state_save_limit`, so a long pause costs a write (and its
+// flushes to disk) per half minute rather than per second. Every write still replaces the file
+// whole, and an exit writes the state as it stands; only a kill can cost the countdowns up to
+// that much of the pause. The first tick after the pause writes the file at once.
+void Scheduler::save_shifted_state() {
+    m_shift_unsaved = true;
+    m_store.write_value_within(schedule_state_key, m_state.to_json(), shifted_state_save_limit);
+}
 
 void Scheduler::check_stored_session(Instant now) {
     if (!m_state.active_break_session) return;
@@ -316,11 +333,15 @@ void Scheduler::tick() {
             resume_scheduler();
         } else {
             shift_all_entries(pause_shift);
-            save_state();
+            save_shifted_state();
             update_global_next_break(m_breaks.breaks());
             return;
         }
     }
+
+    // A pause has ended: its last shifts go to the file now. (While the idle behaviour holds a
+    // due break, its own shifts keep to the half-minute writes.)
+    if (m_shift_unsaved && !held_back_for_idleness()) save_state();
 
     // Due times are settled again once a tick has looked at them, unless the system sleeps.
     const bool due_times_unsettled = m_due_times_unsettled;
@@ -338,8 +359,12 @@ void Scheduler::tick() {
     if (std::ceil(remaining) == notice_seconds) post_notice(definition);
 
     if (remaining > 0) {
-        // A break that the idle behaviour will hold back needs no window server yet.
-        if (remaining <= window_warm_up_seconds && !held_back_for_idleness()) m_windows.prepare_for_windows();
+        // A break that the idle behaviour will hold back needs no window server yet, and waits
+        // for the ticks that apply that behaviour.
+        if (remaining <= window_warm_up_seconds && !held_back_for_idleness()) {
+            m_windows.prepare_for_windows();
+            aim_at_due_time(*next_break_at);
+        }
         m_status.set_remaining_seconds(remaining);
         return;
     }
@@ -357,7 +382,7 @@ void Scheduler::tick() {
         const std::string behavior = m_settings.typed().idle_behavior;
         if (behavior == "pause") {
             shift_all_entries(pause_shift);
-            save_state();
+            save_shifted_state();
             update_global_next_break(m_breaks.breaks());
             log::info("[Scheduler] User is idle. Pausing Calmora until return.");
             return;
@@ -373,6 +398,21 @@ void Scheduler::tick() {
 
     m_status.set_remaining_seconds(0.0);
     trigger(next_break, now);
+}
+
+void Scheduler::aim_at_due_time(Instant due) {
+    if (m_due_timer->running() && m_due_timer_target == due) return;
+    m_due_timer_target = due;
+    const Instant delay = std::max<Instant>(0, due - m_clock.now());
+    m_due_timer->start_once(std::chrono::milliseconds(delay), [this] { on_due_time(); });
+}
+
+// The tick's own checks run at the due instant. A pause or an idle hold is left to the ticks,
+// since each of their steps is one tick's worth; a due time that moved meanwhile only updates
+// the countdown (and aims the timer again).
+void Scheduler::on_due_time() {
+    if (!m_initialized || m_status.is_paused() || held_back_for_idleness()) return;
+    tick();
 }
 
 void Scheduler::post_notice(const model::BreakDefinition& definition) {

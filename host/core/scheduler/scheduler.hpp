@@ -75,6 +75,8 @@ public:
 
     // The steps of the schedule, run by init, the tick and the observers.
     void save_state();
+    // The state after a pause's shift of every due time: in the store at once, on disk soon.
+    void save_shifted_state();
     // Gives a due time to every enabled break that lacks one or whose interval differs from its
     // entry in `previous` (the list before a change), then updates the next break.
     void recalculate(const nlohmann::json& breaks, const nlohmann::json* previous);
@@ -108,6 +110,10 @@ private:
     void shift_all_entries(Instant by);
     void post_notice(const model::BreakDefinition& definition);
     void subscribe_once();
+    // Aims the one-shot due timer at `due`, so a break starts at its due instant rather than at
+    // the first tick after it.
+    void aim_at_due_time(Instant due);
+    void on_due_time();
 
     Clock& m_clock;
     model::KeyValueStore& m_store;
@@ -121,7 +127,11 @@ private:
     IdleDetector m_idle_detector;
     ZoneResolver m_zones;
     std::unique_ptr<Timer> m_timer;
+    std::unique_ptr<Timer> m_due_timer;
+    Instant m_due_timer_target = 0;
     ScheduleState m_state;
+    // A pause's shift is in the store but maybe not yet in the file.
+    bool m_shift_unsaved = false;
     bool m_initialized = false;
     bool m_window_spawn_lock = false;
     std::shared_ptr<WindowSet> m_window_set;

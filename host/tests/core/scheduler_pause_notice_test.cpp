@@ -73,6 +73,48 @@ TEST_F(SchedulerPauseAndNotice, PauseChosenDuringABreakTakesHoldAfterItAndMayHav
     EXPECT_EQ(entry("water"), due);
 }
 
+// A pause moves every due time each second. The file takes those moves in writes at most half a
+// minute apart: whenever the process is killed, the file is whole, holds every key, and its
+// countdown is at most thirty seconds short of where it stood. The end of the pause and an exit
+// write it exactly.
+TEST_F(SchedulerPauseAndNotice, LongPauseWritesTheFileTwiceAMinuteAndItNeverLagsMore) {
+    set_breaks(json::array({make_break("water", 45)}));
+    start();
+    store_service->save_all();
+    const std::filesystem::path file = directory() / model::store_file_name;
+    std::string text = calmora::testing::read_file(file);
+    const json first = json::parse(text);
+
+    scheduler->pause_scheduler(60 * 60);
+    int writes = 0;
+    Instant on_disk = first[schedule_state_key]["nextTriggerTimes"]["water"];
+    for (int tick = 0; tick < 60 * 60; ++tick) {
+        run_for(second);
+        if (std::string now = calmora::testing::read_file(file); now != text) {
+            ++writes;
+            text = std::move(now);
+            const json stored = json::parse(text);
+            for (const auto& [key, value] : first.items()) ASSERT_TRUE(stored.contains(key)) << key;
+            on_disk = stored[schedule_state_key]["nextTriggerTimes"]["water"];
+        }
+        ASSERT_LE(entry("water") - on_disk, 30 * second) << "tick " << tick;
+    }
+    EXPECT_FALSE(scheduler->status().is_paused());
+    // One write per thirty seconds, against one a second (3,600) when each move was written.
+    EXPECT_LE(writes, 60 * 2 + 1);
+
+    // The first tick after the pause has written its last moves, and an exit writes the state
+    // as it stands.
+    EXPECT_EQ(json::parse(calmora::testing::read_file(file))[schedule_state_key]["nextTriggerTimes"]["water"],
+              entry("water"));
+    scheduler->pause_scheduler(std::nullopt);
+    run_for(10 * second);
+    const Instant paused_due = entry("water");
+    scheduler->shutdown(nullptr);
+    EXPECT_EQ(json::parse(calmora::testing::read_file(file))[schedule_state_key]["nextTriggerTimes"]["water"],
+              paused_due);
+}
+
 TEST_F(SchedulerPauseAndNotice, NoticeComesOnceForEachApproach) {
     set_breaks(json::array({make_break("water", 45, {{"name", "Water Break"}})}));
     clock.set(clock.now() + 300);  // ticks off the whole second

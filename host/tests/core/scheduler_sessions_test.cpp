@@ -66,6 +66,39 @@ TEST_F(SchedulerSessions, TheWindowServiceIsPreparedOnlyInTheLastSecondsBeforeAB
     EXPECT_EQ(window_service.created.size(), 1u);
 }
 
+// The tick runs a second apart from the start, not on due instants: a break starts at its due
+// time all the same, and once. A pause chosen just before still holds it.
+TEST_F(SchedulerSessions, BreakStartsAtItsDueInstantNotAtTheNextTick) {
+    set_breaks(json::array({make_break("water", 45)}));
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused half a second before" : "running");
+        const Instant due = clock.now() + 10 * second + 400;
+        set_stored_state(json{{"nextTriggerTimes", {{"water", due}}}, {"activeBreakSession", nullptr}});
+        restart();
+        window_service.created.clear();
+        audio.plays = 0;
+        run_until(due - 500);
+        if (paused) scheduler->pause_scheduler(std::nullopt);
+
+        run_until(due);
+        if (paused) {
+            EXPECT_TRUE(window_service.created.empty());
+        } else {
+            ASSERT_EQ(window_service.created.size(), 1u);
+            const BreakSession session = *scheduler->state().active_break_session;
+            EXPECT_EQ(session.started_at, due);
+            EXPECT_EQ(window_service.created[0].options.url, expected_url(session, "water"));
+        }
+        run_for(3 * second);
+        EXPECT_EQ(window_service.created.size(), paused ? 0u : 1u);
+        EXPECT_EQ(audio.plays, paused ? 0 : 1);
+        // Paused, the four ticks since the pause each moved the due time a second on.
+        if (paused) {
+            EXPECT_EQ(entry("water"), due + 4 * second);
+        }
+    }
+}
+
 TEST_F(SchedulerSessions, SkipLockComesFromTheBreakWhenPresentZeroIncluded) {
     settings->update({{"defaultSkipLockDuration", 90}});
     json without_lock = make_break("water", 45);

@@ -5,6 +5,7 @@
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
 #include "ui/server/app_behaviour.hpp"
+#include "ui/server/web_engine_tuning.hpp"
 #include "ui/assets/asset_lookup.hpp"
 #include "ui/bridge/bridge_text.hpp"
 
@@ -13,6 +14,7 @@ namespace calmora::ui {
 PageContext::PageContext(const AssetTable& assets, std::function<WebKitWebView*()> current_view)
     : m_assets(assets), m_current_view(std::move(current_view)) {
     automation::prepare_environment();
+    web_engine::prepare_environment();
     m_settings = webkit_settings_new();
     // The inspector only where a developer or a test asks for it: debug and driven builds.
 #ifdef NDEBUG
@@ -21,6 +23,7 @@ PageContext::PageContext(const AssetTable& assets, std::function<WebKitWebView*(
     webkit_settings_set_enable_developer_extras(m_settings, TRUE);
 #endif
     app_behaviour::configure(m_settings);
+    web_engine::configure(m_settings);
     // The page's console goes to standard output only when asked for, like our debug lines.
     webkit_settings_set_enable_write_console_messages_to_stdout(m_settings, g_getenv("CALMORA_DEBUG") != nullptr);
 }

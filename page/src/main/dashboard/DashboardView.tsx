@@ -17,9 +17,11 @@ export interface DashboardViewProps {
 // whole schedule, and the break list with its dialogs.
 export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProps) {
   const { breaks, isLoading } = useStore(breakStore);
-  // The whole status, so that the view (and its greeting) is drawn again with every tick.
-  const status = useStore(schedulerStatus);
-  const { isPaused } = status;
+  // Only what this view shows of the status: the countdown card follows every tick by itself,
+  // so a tick redraws one line of text rather than the whole view. The greeting's hour is read
+  // at every tick too, and redraws the view when it changes.
+  const isPaused = useStore(schedulerStatus, (status) => status.isPaused);
+  const hour = useStore(schedulerStatus, () => new Date().getHours());
   const [isAdding, setAdding] = useState(false);
   const [editing, setEditing] = useState<BreakDefinition | null>(null);
   const [deleting, setDeleting] = useState<BreakDefinition | null>(null);
@@ -28,7 +30,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
     <div class="dashboard">
       <header class="dashboard__header">
         <div class="dashboard__greeting">
-          <h1 class="dashboard__title">{greeting(new Date().getHours())} 👋</h1>
+          <h1 class="dashboard__title">{greeting(hour)} 👋</h1>
           <p class="dashboard__muted">Here is your wellness summary for today.</p>
         </div>
         <div class="dashboard__actions">
@@ -50,7 +52,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         </div>
       </header>
 
-      <NextBreakCard status={status} />
+      <LiveNextBreakCard schedulerStatus={schedulerStatus} />
 
       <section class="dashboard__schedule" aria-labelledby="break-schedule-heading">
         <div>
@@ -178,4 +180,10 @@ function BreakCard({ definition, onToggle, onEdit, onDelete }: BreakCardProps) {
       </CardContent>
     </Card>
   );
+}
+
+// The countdown card, drawn again with every tick of the status.
+function LiveNextBreakCard({ schedulerStatus }: { schedulerStatus: SchedulerStatusMirror }) {
+  const status = useStore(schedulerStatus);
+  return <NextBreakCard status={status} />;
 }
