@@ -284,6 +284,17 @@ class Session:
         return self.request("GET", "/url")
 
     def screenshot(self, path):
+        # WebKit's driver takes the picture after the page's next drawing. A page drawn in
+        # software that shows nothing changing (a paused countdown) never draws again, so the page
+        # is asked to draw: a change of the root's opacity too small to see, a few times over.
+        self.execute(
+            "let left = 10;"
+            "const nudge = setInterval(() => {"
+            "  const root = document.documentElement.style;"
+            "  root.opacity = root.opacity === '' ? '0.9999' : '';"
+            "  if (--left === 0) { root.opacity = ''; clearInterval(nudge); }"
+            "}, 100);"
+        )
         with open(path, "wb") as out:
             out.write(base64.b64decode(self.request("GET", "/screenshot")))
 
