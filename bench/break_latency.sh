@@ -24,7 +24,7 @@ done
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$bench_dir/../tests/e2e/lib/session.sh"
 [[ -x $E2E_BUILD/calmora ]] || { echo "break_latency.sh: $E2E_BUILD/calmora is not built (make build)" >&2; exit 1; }
-e2e_begin --runs "$runs"
+e2e_begin --runs "$runs" ${results_file:+--results "$results_file"}
 e2e_start_desktop
 
 store=$(e2e_store_file)

@@ -61,7 +61,8 @@ for tool in Xvfb openbox xdotool dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "memory.sh: $tool is missing (scripts/ensure-deps.sh)" >&2; exit 1; }
 done
 
-e2e_begin --idle-seconds "$idle_seconds" --settle-seconds "$settle_seconds" --only "$only"
+e2e_begin --idle-seconds "$idle_seconds" --settle-seconds "$settle_seconds" --only "$only" --repeat "$repeat" \
+  ${results_file:+--results "$results_file"}
 # From here on we run inside our own D-Bus session.
 
 clock_ticks_per_second=$(getconf CLK_TCK)

@@ -25,7 +25,7 @@ command -v strace >/dev/null || { echo "pause_writes.sh: strace is missing (scri
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$bench_dir/../tests/e2e/lib/session.sh"
 [[ -x $E2E_BUILD/calmora ]] || { echo "pause_writes.sh: $E2E_BUILD/calmora is not built (make build)" >&2; exit 1; }
-e2e_begin --seconds "$seconds"
+e2e_begin --seconds "$seconds" ${results_file:+--results "$results_file"}
 e2e_start_desktop
 
 # shellcheck source=paused_copy.sh
