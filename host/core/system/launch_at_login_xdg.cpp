@@ -68,7 +68,7 @@ XdgAutostart::XdgAutostart(std::filesystem::path directory, const std::string& e
       m_executable(std::move(executable)) {}
 
 std::filesystem::path XdgAutostart::default_directory() {
-    // The base directory specification tells to ignore a relative path here.
+    // XDG base directories must be absolute: a relative path here is ignored.
     const char* config_home = g_getenv("XDG_CONFIG_HOME");
     if (config_home && g_path_is_absolute(config_home)) return std::filesystem::path(config_home) / "autostart";
     return std::filesystem::path(g_get_home_dir()) / ".config" / "autostart";
