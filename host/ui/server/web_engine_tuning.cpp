@@ -5,9 +5,6 @@ namespace calmora::ui::web_engine {
 void prepare_environment() {
     // The web process starts with a copy of this process's environment.
     g_setenv("JSC_useJIT", "0", FALSE);
-    // Software drawing hands frames over in shared memory; without this WebKit still sets up a
-    // GL context and its render threads in this process for a DMA-BUF path that is never used.
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
 void configure(WebKitSettings* settings) {

@@ -7,7 +7,7 @@
 
 namespace calmora::ui::web_engine {
 
-// Sets WebKit's and the web process's JavaScriptCore options through the environment; called
+// Sets the web process's JavaScriptCore options through the environment it inherits; called
 // before the first web context exists. A value already in the environment is kept, so a
 // developer can turn the JIT back on with JSC_useJIT=1.
 void prepare_environment();
