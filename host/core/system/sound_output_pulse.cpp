@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <glib.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -34,7 +37,55 @@ namespace {
 constexpr std::size_t chunk_frames = 960;                // 20 ms at 48 kHz
 constexpr std::uint64_t target_buffer_microseconds = 100'000;
 
+// libpulse is loaded with the first sound rather than at start: with the decoders it brings in
+// it costs about a megabyte of private memory, and most of the day nothing plays.
+struct PulseLibrary {
+    decltype(&pa_simple_new) simple_new = nullptr;
+    decltype(&pa_simple_write) simple_write = nullptr;
+    decltype(&pa_simple_drain) simple_drain = nullptr;
+    decltype(&pa_simple_free) simple_free = nullptr;
+    decltype(&pa_strerror) strerror = nullptr;
+    decltype(&pa_usec_to_bytes) usec_to_bytes = nullptr;
+    std::string load_error;
+};
+
+constexpr const char* pulse_simple_library = "libpulse-simple.so.0";
+
+template <typename Function>
+bool resolve(void* handle, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+// Loaded once, by whichever stream thread comes first; kept for the life of the process.
+const PulseLibrary& pulse() {
+    static PulseLibrary library;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = dlopen(pulse_simple_library, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* reason = dlerror();
+            library.load_error = std::string(pulse_simple_library) + " could not be loaded: " + (reason ? reason : "");
+            return;
+        }
+        const bool complete = resolve(handle, "pa_simple_new", library.simple_new) &&
+                              resolve(handle, "pa_simple_write", library.simple_write) &&
+                              resolve(handle, "pa_simple_drain", library.simple_drain) &&
+                              resolve(handle, "pa_simple_free", library.simple_free) &&
+                              resolve(handle, "pa_strerror", library.strerror) &&
+                              resolve(handle, "pa_usec_to_bytes", library.usec_to_bytes);
+        if (!complete) {
+            library = PulseLibrary{};
+            library.load_error = std::string(pulse_simple_library) + " lacks a function this program needs";
+        }
+    });
+    return library;
+}
+
 Status play_stream(const std::vector<float>& samples, const std::atomic<bool>& closing) {
+    const PulseLibrary& pa = pulse();
+    if (!pa.simple_new) return Error{pa.load_error};
+
     pa_sample_spec sample_format{};
     sample_format.format = PA_SAMPLE_FLOAT32LE;
     sample_format.rate = PulseSoundOutput::rate;
@@ -42,32 +93,32 @@ Status play_stream(const std::vector<float>& samples, const std::atomic<bool>& c
 
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(target_buffer_microseconds, &sample_format));
+    attributes.tlength = static_cast<std::uint32_t>(pa.usec_to_bytes(target_buffer_microseconds, &sample_format));
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
 
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Calmora", PA_STREAM_PLAYBACK, nullptr, "break sound", &sample_format,
+    pa_simple* stream = pa.simple_new(nullptr, "Calmora", PA_STREAM_PLAYBACK, nullptr, "break sound", &sample_format,
                                       nullptr, &attributes, &error);
-    if (!stream) return Error{pa_strerror(error)};
+    if (!stream) return Error{pa.strerror(error)};
 
     for (std::size_t offset = 0; offset < samples.size(); offset += chunk_frames) {
         if (closing.load()) {
-            pa_simple_free(stream);
+            pa.simple_free(stream);
             return ok_status();
         }
         const std::size_t frames = std::min(chunk_frames, samples.size() - offset);
-        if (pa_simple_write(stream, samples.data() + offset, frames * sizeof(float), &error) < 0) {
-            pa_simple_free(stream);
-            return Error{pa_strerror(error)};
+        if (pa.simple_write(stream, samples.data() + offset, frames * sizeof(float), &error) < 0) {
+            pa.simple_free(stream);
+            return Error{pa.strerror(error)};
         }
     }
-    if (pa_simple_drain(stream, &error) < 0) {
-        pa_simple_free(stream);
-        return Error{pa_strerror(error)};
+    if (pa.simple_drain(stream, &error) < 0) {
+        pa.simple_free(stream);
+        return Error{pa.strerror(error)};
     }
-    pa_simple_free(stream);
+    pa.simple_free(stream);
     return ok_status();
 }
 

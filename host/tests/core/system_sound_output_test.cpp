@@ -41,6 +41,8 @@ TEST(SoundOutput, FailureToConnectReachesTheMainLoop) {
     for (const auto& outcome : outcomes) {
         ASSERT_FALSE(outcome.status.ok());
         EXPECT_FALSE(outcome.status.error().empty());
+        // The library, opened with the first sound, was there: it is the server that is missing.
+        EXPECT_EQ(outcome.status.error().find("libpulse"), std::string::npos) << outcome.status.error();
         EXPECT_EQ(outcome.thread, std::this_thread::get_id());
     }
 }
