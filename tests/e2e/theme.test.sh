@@ -33,9 +33,28 @@ set_portal() {
     --method app.calmora.TestPortal.SetColorScheme "$1" >/dev/null
 }
 
+# The colour near the main window's bottom right-hand corner, where only the page's background
+# is, sampled a few times over the first half second after the window appears, while its page
+# loads and draws its first frames.
+early_colours() {
+  local window
+  window=$(xdotool search --onlyvisible --name '^Calmora$' | head -n1)
+  for _ in 1 2 3 4 5; do
+    import -window "$window" -gravity SouthEast -crop 1x1+12+12 +repage txt:- 2>/dev/null | awk 'NR == 2 {print $3}'
+    sleep 0.05
+  done
+}
+# Samples are 8 or 16 bits a channel. The page's light background is #FDFDFD.
+light() { grep -qiE '^#(FF|FD){3}$|^#(FFFF|FDFD){3}$' <<<"$1"; }
+never_light() { grep -q '^#' <<<"$1" && ! light "$1"; }
+
 # No portal: the GTK settings decide.
 gtk_settings "gtk-application-prefer-dark-theme=1"
-start_app
+e2e_start_calmora
+e2e_window_shown '^Calmora$' 30
+colours=$(early_colours)
+check "on a dark desktop the main window never shows light colours while its page loads ($(echo $colours))" never_light "$colours"
+wd attach 30 && wd switch main
 check "without a portal, GTK's prefer-dark setting makes the page dark" dark_becomes true
 stop_app
 gtk_settings "gtk-theme-name=Adwaita"

@@ -7,6 +7,7 @@
 #include "ui/server/app_behaviour.hpp"
 #include "ui/bridge/bridge_text.hpp"
 #include "ui/server/gtk_quirks.hpp"
+#include "ui/server/page_background.hpp"
 
 namespace calmora::ui {
 namespace {
@@ -134,7 +135,12 @@ void PageWindow::build(const PageWindowSetup& setup) {
         m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings",
                                               setup.settings, "user-content-manager", m_content,
                                               "is-controlled-by-automation", driven, nullptr));
-    if (options.transparent) quirks::make_transparent(window, m_view);
+    // Until its page paints, a view shows the page's own background, not white. The full-screen
+    // windows are the breaks, whose page is light on every desktop.
+    if (options.transparent)
+        quirks::make_transparent(window, m_view);
+    else
+        page_background::follow(m_view, options.fullscreen);
     app_behaviour::apply(window, m_view);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { LayoutDashboard, Settings } from 'lucide-preact';
-import { useEffect } from 'preact/hooks';
+import { useLayoutEffect } from 'preact/hooks';
 import { IconButton } from '../../kit';
 import { useStore, type MainView, type SettingsStore } from '../../stores';
 import './AppShell.css';
@@ -13,10 +13,11 @@ export interface AppShellProps {
 
 const systemDarkQuery = '(prefers-color-scheme: dark)';
 
-// Applies the theme once when the shell is first shown. While the theme is "system" the page
-// then follows the desktop's scheme as it changes.
+// Applies the theme once when the shell is first shown, before the first frame is painted, so a
+// dark window never shows the light colours first. While the theme is "system" the page then
+// follows the desktop's scheme as it changes.
 function useTheme(settingsStore: SettingsStore): void {
-  useEffect(() => {
+  useLayoutEffect(() => {
     settingsStore.setTheme(settingsStore.theme);
     const query = window.matchMedia?.(systemDarkQuery);
     if (query === undefined) return undefined;
