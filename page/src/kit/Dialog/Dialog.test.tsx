@@ -38,6 +38,15 @@ describe('Dialog', () => {
     expect(document.getElementById(dialog.getAttribute('aria-describedby')!)?.textContent).toBe('Update your existing schedule.');
   });
 
+  it('lies in the body, outside the view that opens it, and leaves the body when it closes', () => {
+    const view = render(<Editor onClose={vi.fn()} />);
+    const dialog = screen.getByRole('dialog', { name: 'Edit Break' });
+    expect(view.container.contains(dialog)).toBe(false);
+    expect(dialog.closest('.dialog')?.parentElement).toBe(document.body);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(document.body.querySelector('.dialog')).toBeNull();
+  });
+
   it('closes on Escape even while one of its lists is open', () => {
     const onClose = vi.fn();
     render(<Editor onClose={onClose} />);

@@ -1,4 +1,4 @@
-import type { ComponentChildren } from 'preact';
+import { createPortal, type ComponentChildren } from 'preact';
 import { X } from 'lucide-preact';
 import { useEffect, useId, useRef } from 'preact/hooks';
 import { IconButton } from '../IconButton/IconButton';
@@ -34,7 +34,9 @@ function keepFocusInside(panel: HTMLElement, event: KeyboardEvent): void {
 }
 
 // A modal panel. The backdrop ignores clicks: only Escape, the close button and the caller's
-// own controls close it.
+// own controls close it. It is drawn in the document's body, above every part of the page, so
+// that the parts of a view may each be their own layer (see AppShell.css) and the backdrop still
+// blurs them all.
 export function Dialog({ isOpen, onClose, title, description, children }: DialogProps) {
   const panelRef = useRef<HTMLDivElement>(null);
   const titleId = useId();
@@ -63,7 +65,7 @@ export function Dialog({ isOpen, onClose, title, description, children }: Dialog
   }, [isOpen]);
 
   if (!isOpen) return null;
-  return (
+  return createPortal(
     <div class="dialog">
       <div class="dialog__backdrop" aria-hidden="true" />
       <div
@@ -90,6 +92,7 @@ export function Dialog({ isOpen, onClose, title, description, children }: Dialog
         </IconButton>
         <div class="dialog__content">{children}</div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
