@@ -23,6 +23,7 @@
 
 #include "core/base/log.hpp"
 #include "ui/assets/asset_table.hpp"
+#include "ui/server/web_engine_tuning.hpp"
 #include "ui/server/window_server.hpp"
 
 // Xlib (through gdkx.h) defines macros such as Status and None; it comes after every header of ours.
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     int gtk_argc = 1;
-    if (!gtk_init_check(&gtk_argc, &argv)) {
+    if (!calmora::ui::web_engine::init_gtk_without_gl(&gtk_argc, &argv)) {
         calmora::log::error("calmora-ui cannot open the display");
         return 1;
     }

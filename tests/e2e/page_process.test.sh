@@ -24,6 +24,18 @@ wait_for_log() {
   return 1
 }
 first=$(web_process)
+
+# The web process draws the page; the window server loads no GL driver of its own, and the
+# switches that keep GL out of it are not handed on to the web process.
+ui_without_gl_driver() { ! grep -qE '/libLLVM|_dri\.so' "/proc/$(e2e_ui_pid)/maps"; }
+web_process_without_our_switches() {
+  local environment
+  environment=$(tr '\0' '\n' <"/proc/$first/environ") || return 1
+  ! grep -qE '^(GDK_GL|__EGL_VENDOR_LIBRARY_FILENAMES)=' <<<"$environment"
+}
+check "the window server loads no GL driver" ui_without_gl_driver
+check "the web process starts without the window server's GL switches" web_process_without_our_switches
+
 kill -KILL "$first"
 check "the crash is logged for the break window" \
   wait_for_log "window break_window_0: its page's web process crashed; loading the page again"
