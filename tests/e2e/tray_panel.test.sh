@@ -59,6 +59,22 @@ other=$(e2e_wait_window '^other$' 10 | head -n1)
 xdotool windowactivate --sync "$other" 2>/dev/null
 check "the panel hides when another window takes the focus" e2e_wait_until 10 tray_hidden
 
+# The focus the panel loses by being hidden must not hide it after the next click has shown it,
+# however late its page hears of it: here its web process is held while the icon is clicked
+# twice, and let go once the panel shows again.
+check "the panel opens again" open_panel
+web_processes=$(pgrep -P "$(e2e_ui_pid)" -f '/WebKitWebProcess ')
+kill -STOP $web_processes
+click_icon
+check "a click on the icon hides the panel" e2e_wait_until 10 tray_hidden
+click_icon
+check "the next click shows it" e2e_wait_until 10 tray_shown
+kill -CONT $web_processes
+sleep 2
+check "it stays shown once its page has heard of the first hiding" tray_shown
+click_icon
+e2e_wait_until 10 tray_hidden
+
 # "Settings" brings the main window forward after it was closed to the tray.
 wmctrl -i -c "$(xdotool search --onlyvisible --name '^Calmora$' | head -n1)"
 check "closing the main window hides it" e2e_wait_no_window '^Calmora$' 10

@@ -139,6 +139,15 @@ describe('hiding on focus loss', () => {
     expect(ops()).toEqual(['window.hide']);
   });
 
+  it('asks nothing when the focus goes because the window is being hidden', async () => {
+    await open({});
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    act(() => void window.dispatchEvent(new Event('blur')));
+    await settle();
+    visibility.mockRestore();
+    expect(ops()).toEqual([]);
+  });
+
   it('logs a failed hide', async () => {
     await open({});
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);

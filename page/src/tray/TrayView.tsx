@@ -72,9 +72,13 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
   const { nextBreak, isPaused } = status;
   const BreakIcon = nextBreak === null ? null : breakIconComponent(nextBreak.icon);
 
-  // Clicking anywhere outside the panel takes the focus from its window, which then hides.
+  // Clicking anywhere outside the panel takes the focus from its window, which then hides. A
+  // window that is being hidden loses the focus too, after its page has become hidden: asking
+  // again then could reach the core after the next click has shown the panel, and hide it.
   useEffect(() => {
-    const onBlur = () => void hideTrayWindow();
+    const onBlur = () => {
+      if (document.visibilityState === 'visible') void hideTrayWindow();
+    };
     window.addEventListener('blur', onBlur);
     return () => window.removeEventListener('blur', onBlur);
   }, []);
