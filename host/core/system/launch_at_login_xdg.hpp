@@ -1,7 +1,7 @@
 #pragma once
-// Launch at login on Linux desktops: an entry in the user's XDG autostart folder
-// (https://specifications.freedesktop.org/autostart-spec/latest/), which the session starts at
-// login. Registered means the entry is there and not switched off.
+// Launch at login on Linux desktops: an entry in the user's XDG autostart folder, which the
+// session starts at login, as freedesktop.org's desktop autostart convention has it.
+// Registered means the entry is there and not switched off.
 
 #include <filesystem>
 #include <string>

@@ -24,6 +24,17 @@ struct Read {
 
 }  // namespace
 
+bool toolkit_prefers_dark(GtkSettings* settings) {
+    if (!settings) return false;
+    gboolean prefer_dark = FALSE;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, prefer_dark_property, &prefer_dark, theme_name_property, &theme_name, nullptr);
+    const std::string_view name = theme_name ? theme_name : "";
+    const bool dark = prefer_dark || name.ends_with(dark_theme_suffix);
+    g_free(theme_name);
+    return dark;
+}
+
 ColorSchemePreference color_scheme_from_portal(GVariant* value) {
     GVariant* inner = g_variant_ref(value);
     while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {

@@ -19,6 +19,9 @@ namespace calmora::ui {
 
 enum class ColorSchemePreference { none, dark, light };
 
+// Whether the toolkit's settings make WebKit answer `prefers-color-scheme: dark`: the rule above.
+bool toolkit_prefers_dark(GtkSettings* settings);
+
 // The portal's color-scheme value (1 dark, 2 light, anything else none), unwrapping the nested
 // variants that older portals' Read answers with.
 ColorSchemePreference color_scheme_from_portal(GVariant* value);

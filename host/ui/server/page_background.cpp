@@ -1,6 +1,6 @@
 #include "ui/server/page_background.hpp"
 
-#include <string_view>
+#include "ui/server/color_scheme.hpp"
 
 namespace calmora::ui::page_background {
 namespace {
@@ -19,17 +19,6 @@ void on_settings_changed(GtkSettings* settings, GParamSpec*, gpointer view) {
 }
 
 }  // namespace
-
-bool toolkit_prefers_dark(GtkSettings* settings) {
-    if (!settings) return false;
-    gboolean prefer_dark = FALSE;
-    gchar* theme_name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
-    const std::string_view name = theme_name ? theme_name : "";
-    const bool dark = prefer_dark || name.ends_with("-dark");
-    g_free(theme_name);
-    return dark;
-}
 
 void follow(WebKitWebView* view, bool always_light) {
     GtkSettings* settings = always_light ? nullptr : gtk_settings_get_default();

@@ -8,10 +8,6 @@
 
 namespace calmora::ui::page_background {
 
-// Whether the toolkit's settings make pages dark: the rule WebKit follows for
-// `prefers-color-scheme` (gtk-application-prefer-dark-theme, or a theme name ending in "-dark").
-bool toolkit_prefers_dark(GtkSettings* settings);
-
 // The view starts in its page's background colour and follows the desktop's light or dark
 // choice. A break's page is light on every desktop, so `always_light` keeps it light.
 void follow(WebKitWebView* view, bool always_light);
