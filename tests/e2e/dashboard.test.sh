@@ -61,6 +61,32 @@ state_is() { [[ $(state_of "$1") == "$2" ]]; }
 
 check "the dashboard shows the next break" wd wait-text '.next-break__name' "Test Break" 20
 check "its countdown reads minutes and seconds, ten minutes away or less" text_matches "$countdown" '^(09|10):[0-5][0-9]$'
+# The countdown's line has a fixed size (so that a tick repaints it alone): its text must fit.
+countdown_fits() {
+  [[ $(wd exec 'const line = document.querySelector(arguments[0]);
+return line.scrollHeight <= line.clientHeight && line.scrollWidth <= line.clientWidth' "$countdown") == true ]]
+}
+check "the countdown's text fits its line" countdown_fits
+
+# The sidebar's logo is drawn from a copy at the size of its square, not from the 1024-pixel file,
+# and the copy shows the picture: its middle is opaque.
+logo_state() {
+  wd exec 'const logo = document.querySelector(".app-shell__logo");
+const side = logo.getBoundingClientRect().width;
+if (!logo.complete || logo.naturalWidth === 0 || getComputedStyle(logo).visibility !== "visible") return "not shown";
+if (logo.naturalWidth < side || logo.naturalWidth > Math.ceil(side * Math.max(devicePixelRatio, 2)))
+  return `drawn from ${logo.naturalWidth} pixels for a ${side}-pixel square`;
+const canvas = document.createElement("canvas");
+canvas.width = logo.naturalWidth;
+canvas.height = logo.naturalHeight;
+const context = canvas.getContext("2d");
+context.drawImage(logo, 0, 0);
+const middle = context.getImageData(logo.naturalWidth / 2, logo.naturalHeight / 2, 1, 1).data;
+return middle[3] === 255 ? "a copy at its size" : `its middle is see-through (${middle.join(", ")})`'
+}
+logo_is_a_copy() { [[ $(logo_state) == "a copy at its size" ]]; }
+check "the sidebar's logo is a copy at the size of its square" e2e_wait_until 10 logo_is_a_copy
+[[ $(logo_state) == "a copy at its size" ]] || echo "#   the logo: $(logo_state)"
 
 # Pause All: the countdown gives way to "PAUSED" and the break's name goes; Resume brings both back.
 check "\"Pause All\" pauses" wd click-text "Pause All"

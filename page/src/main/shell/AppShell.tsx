@@ -3,6 +3,7 @@ import { LayoutDashboard, Settings } from 'lucide-preact';
 import { useLayoutEffect } from 'preact/hooks';
 import { IconButton } from '../../kit';
 import { useStore, type MainView, type SettingsStore } from '../../stores';
+import { SidebarLogo } from './SidebarLogo';
 import './AppShell.css';
 
 export interface AppShellProps {
@@ -52,7 +53,7 @@ export function AppShell({ settingsStore, children }: AppShellProps) {
     <div class="app-shell">
       <nav class="app-shell__sidebar" aria-label="Views">
         <div class="app-shell__group">
-          <img class="app-shell__logo" src="/Calmora.png" alt="Calmora Logo" />
+          <SidebarLogo class="app-shell__logo" src="/Calmora.png" alt="Calmora Logo" />
           {navigationButton('dashboard', 'Dashboard', <LayoutDashboard class="app-shell__icon" />)}
         </div>
         <div class="app-shell__group">{navigationButton('settings', 'Settings', <Settings class="app-shell__icon" />)}</div>
