@@ -19,32 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "core/base/clock.hpp"
+#include "core/base/environment_override.hpp"
 
 namespace calmora::testing {
 
-// Sets or unsets one environment variable for the life of the object.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvironmentOverride() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using calmora::EnvironmentOverride;
 
 // Runs the default main context until `finished` holds; the deadline only keeps a broken build
 // from hanging the suite.

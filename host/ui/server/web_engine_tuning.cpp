@@ -2,35 +2,13 @@
 
 #include <dlfcn.h>
 
-#include <optional>
-#include <string>
-
 #include <gtk/gtk.h>
+
+#include "core/base/environment_override.hpp"
 
 namespace calmora::ui::web_engine {
 
 namespace {
-
-// Gives an environment variable a value for the life of the scope, then puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        if (const char* previous = g_getenv(name)) m_previous = previous;
-        g_setenv(name, value, TRUE);
-    }
-    ~ScopedVariable() {
-        if (m_previous)
-            g_setenv(m_name, m_previous->c_str(), TRUE);
-        else
-            g_unsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
 
 constexpr int egl_extensions = 0x3055;  // EGL_EXTENSIONS
 
@@ -39,7 +17,7 @@ constexpr int egl_extensions = 0x3055;  // EGL_EXTENSIONS
 // frames from shared memory. EGL comes with WebKit; where it is not libglvnd's, the variable means
 // nothing and EGL sets up as before.
 void start_egl_without_vendors() {
-    ScopedVariable no_vendors("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null");
+    EnvironmentOverride no_vendors("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null");
     using QueryString = const char* (*)(void* display, int name);
     if (auto query = reinterpret_cast<QueryString>(dlsym(RTLD_DEFAULT, "eglQueryString")))
         query(nullptr, egl_extensions);
@@ -51,7 +29,7 @@ bool init_gtk_without_gl(int* argc, char*** argv) {
     start_egl_without_vendors();
     // GTK's X11 backend reads GDK_GL while it starts, and with GL disabled picks its visuals
     // without GLX.
-    ScopedVariable gtk_without_gl("GDK_GL", "disable");
+    EnvironmentOverride gtk_without_gl("GDK_GL", "disable");
     return gtk_init_check(argc, argv);
 }
 

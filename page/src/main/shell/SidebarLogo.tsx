@@ -8,7 +8,7 @@ const minimumPixelRatio = 2;
 // <img>'s picture decoded at its natural size for as long as it is shown: the 1024-pixel logo
 // would hold 4 MiB for the life of the window to fill a 2.5rem square. The full-size decode here
 // lasts only while the copy is made.
-export async function scaledImageUrl(source: string, size: number): Promise<string> {
+async function scaledImageUrl(source: string, size: number): Promise<string> {
   const response = await fetch(source);
   if (!response.ok) throw new Error(`${source}: ${response.status}`);
   const bitmap = await createImageBitmap(await response.blob(), {
