@@ -170,7 +170,12 @@ TEST(ProtocolFrames, FramesNestedTooDeepAreRefusedAloneAndDecodingGoesOn) {
         {page_call(max_message_depth), false},
         {page_call(100000), false},
         {std::string(1000000, '['), false},
-        {std::string(100000, '{'), false},
+        {[] {
+             std::string body;
+             for (int level = 0; level < 100000; ++level) body += "{\"a\":";
+             return body;
+         }(),
+         false},
     };
     for (const auto& c : cases) {
         FrameDecoder decoder;

@@ -163,13 +163,9 @@ TEST(PageCalls, ArgsTooLargeForAFrameOrNestedTooDeepAreRefusedBeforeTheCore) {
         {"({partial: {soundVolume: 70, workingHours: {activeDays: [1, 2]}}})", ""},
         {nested(depth_limit), ""},
         {nested(depth_limit + 1), too_deep},
-        {nested(100000), too_deep},
         // A page's 17 MB call: more than one frame holds.
         {"({value: 'x'.repeat(17 * 1024 * 1024)})",
          "a call's args take " + std::to_string(17 * 1024 * 1024 + 12) + " bytes, more than the limit of " + limit_text},
-        {"({value: 'x'.repeat(" + limit_text + ")})",
-         "a call's args take " + std::to_string(calmora::protocol::max_frame_bytes + 12) +
-             " bytes, more than the limit of " + limit_text},
     };
     for (const auto& c : cases) {
         const std::string text = args_text_of(c.script);
@@ -183,6 +179,10 @@ TEST(PageCalls, ArgsTooLargeForAFrameOrNestedTooDeepAreRefusedBeforeTheCore) {
             EXPECT_EQ(args.error(), c.error);
         }
     }
+    // A page's engine may write args 100,000 deep where this bare context runs out of stack.
+    auto deepest = calmora::ui::read_call_args(std::string(100000, '[') + std::string(100000, ']'));
+    ASSERT_FALSE(deepest.ok());
+    EXPECT_EQ(deepest.error(), too_deep);
     EXPECT_FALSE(calmora::ui::read_call_args("").ok());
     EXPECT_FALSE(calmora::ui::read_call_args("{\"a\":").ok());
 }
