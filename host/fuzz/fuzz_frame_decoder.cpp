@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(message->is_object());
         // A decoded message framed again decodes to itself.
         FrameDecoder again;
-        again.feed(calmora::protocol::encode_frame(*message));
+        auto encoded = calmora::protocol::encode_frame(*message);
+        FUZZ_CHECK(encoded.ok());
+        again.feed(*encoded);
         auto reread = again.next();
         FUZZ_CHECK(reread && std::holds_alternative<json>(*reread) && std::get<json>(*reread) == *message);
     }

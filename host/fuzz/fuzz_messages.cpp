@@ -1,10 +1,12 @@
-// One message body as the other process might send it: any JSON text. Decoding never throws; what
-// decodes comes back unchanged after encoding it again, and every field the decoder kept has the
-// value it was sent with (a number is never cut or wrapped to fit).
+// One message body as the other process might send it: any JSON text that the frame decoder
+// passes. Decoding never throws; what decodes comes back unchanged after encoding it again, and
+// every field the decoder kept has the value it was sent with (a number is never cut or wrapped
+// to fit).
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
+#include "protocol/frame.hpp"
 #include "protocol/message.hpp"
 
 namespace {
@@ -48,8 +50,10 @@ void check_direction(const json& message, Decode decode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (message.is_discarded()) return 0;
+    // Messages arrive only through the frame decoder, which reads them within its depth.
+    const auto parsed = calmora::parse_bounded_json(text, calmora::protocol::max_message_depth);
+    if (!parsed) return 0;
+    const json& message = *parsed;
     check_direction(message, [](const json& m) { return calmora::protocol::decode_to_core(m); });
     check_direction(message, [](const json& m) { return calmora::protocol::decode_to_server(m); });
     return 0;

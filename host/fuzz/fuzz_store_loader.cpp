@@ -1,5 +1,5 @@
-// The store file as it may be found on disk: any bytes. Loading never fails; a JSON object is
-// loaded member by member and saved back in the store's layout, which reads back the same; anything
+// The store file as it may be found on disk: any bytes. Loading never fails; a JSON object no
+// deeper than `max_json_depth` is loaded member by member and saved back in the store's layout, which reads back the same; anything
 // else starts an empty store and is set aside, unchanged, by the first save.
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "core/base/log.hpp"
 #include "core/model/store_service.hpp"
 #include "fuzz/fuzz_check.hpp"
+#include "shared/bounded_json.hpp"
 
 namespace {
 
@@ -68,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path file = folder() / store_name;
     std::ofstream(file, std::ios::binary) << bytes;
 
-    const json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    const bool loadable = !parsed.is_discarded() && parsed.is_object();
+    // Within the depth every reader keeps to; deeper files are set aside like broken ones.
+    const auto bounded = calmora::parse_bounded_json(bytes);
+    const json parsed = bounded ? *bounded : json();
+    const bool loadable = bounded && parsed.is_object();
 
     NoTimers timers;
     StoreService service(folder(), timers);

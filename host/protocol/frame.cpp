@@ -2,10 +2,13 @@
 
 namespace calmora::protocol {
 
-std::string encode_frame(const nlohmann::json& message) {
+Result<std::string> encode_frame(const nlohmann::json& message) {
     // Invalid UTF-8 inside strings is replaced rather than thrown on: a message must never fail
     // to send because a page handed over a broken string.
     std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (body.size() > max_frame_bytes)
+        return Error{"a message of " + std::to_string(body.size()) + " bytes exceeds the limit of " +
+                     std::to_string(max_frame_bytes) + " bytes"};
     const auto length = static_cast<std::uint32_t>(body.size());
     std::string frame;
     frame.reserve(4 + body.size());
@@ -37,16 +40,16 @@ std::optional<DecodedFrame> FrameDecoder::next() {
     }
     if (buffered() < 4 + std::size_t{length}) return std::nullopt;
     std::string_view body(m_buffer.data() + m_offset + 4, length);
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    auto parsed = parse_bounded_json(body, max_message_depth);
     m_offset += 4 + length;
     // Drop consumed bytes now and then (never while `body` still points into the buffer).
     if (m_offset > 64 * 1024 && m_offset * 2 > m_buffer.size()) {
         m_buffer.erase(0, m_offset);
         m_offset = 0;
     }
-    if (parsed.is_discarded()) return FrameError{"frame is not valid JSON"};
-    if (!parsed.is_object()) return FrameError{"frame is not a JSON object"};
-    return DecodedFrame{std::move(parsed)};
+    if (!parsed) return FrameError{"frame refused: " + parsed.error()};
+    if (!parsed->is_object()) return FrameError{"frame is not a JSON object"};
+    return DecodedFrame{std::move(*parsed)};
 }
 
 }  // namespace calmora::protocol

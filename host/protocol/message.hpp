@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/bounded_json.hpp"
 #include "shared/result.hpp"
 
 namespace calmora::protocol {
@@ -67,6 +68,11 @@ struct Monitor {
 
     bool operator==(const Monitor&) const = default;
 };
+
+// A page's call {op, args} nests one level above its args. Calls are held to `max_json_depth`
+// as a whole, so that whatever a call stores (a record inside the store file's object, a break
+// inside its list) reads back within that depth too.
+inline constexpr int max_call_args_depth = max_json_depth - 1;
 
 namespace to_server {
 struct CreateWindow {

@@ -16,16 +16,17 @@ std::string os_error(const std::string& what, const std::filesystem::path& path,
 
 }  // namespace
 
-Status write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+Status write_file_atomically(const std::filesystem::path& path, const std::string& bytes, mode_t new_file_mode) {
     const std::filesystem::path directory = path.parent_path();
-    // The temporary file is created with 0666 so that the process's file-creation mask decides
-    // its permissions, as for a file created in place; an existing file keeps its own mode.
+    // The temporary file is created with the new file's mode, so that the process's
+    // file-creation mask narrows it as for a file created in place; an existing file's mode is
+    // given to it before a byte is written, so the contents are never more open than before.
     int descriptor = -1;
     std::filesystem::path temporary;
     for (int attempt = 0; descriptor < 0; ++attempt) {
         temporary = directory / ("." + path.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
                                  std::to_string(attempt));
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
         if (descriptor < 0 && (errno != EEXIST || attempt >= 100))
             return Error{os_error("could not create", temporary, errno)};
     }

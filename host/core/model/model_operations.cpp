@@ -1,7 +1,8 @@
 #include "core/model/model_operations.hpp"
 
-#include <filesystem>
 #include <string>
+
+#include "core/model/key_value_store.hpp"
 
 namespace calmora::model {
 
@@ -39,16 +40,15 @@ Result<StoreHandle> handle_argument(const json& args, const char* name) {
     return wrong_type(name, "an integer", number);
 }
 
-// Pages name a store file inside the application data directory only: an absolute path or one
-// that climbs out with ".." would let a page overwrite any file of the user's with JSON.
+// Pages open the application's one store file, by its name. Any other path would let a page
+// write JSON over any file of the user's (an absolute path, one that climbs out with ".."), or
+// hold a second copy of the store in memory, backed by the same file, whose save replaces the
+// first's (a name with a NUL, which the system cuts off there).
 Result<std::string> store_path_argument(const json& args) {
     auto path = windows::text_argument(args, "path");
     if (!path) return path;
-    const std::filesystem::path name(*path);
-    bool inside = !path->empty() && name.is_relative() && !name.has_root_name();
-    for (const auto& part : name)
-        if (part == "..") inside = false;
-    if (!inside) return Error{"invalid args `path`: expected a file name inside the application data directory"};
+    if (*path != store_file_name)
+        return Error{std::string("invalid args `path`: expected \"") + store_file_name + "\", the store file's name"};
     return path;
 }
 

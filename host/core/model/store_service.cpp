@@ -21,6 +21,7 @@
 
 #include "core/base/atomic_file.hpp"
 #include "core/base/log.hpp"
+#include "shared/bounded_json.hpp"
 
 // Threading: every operation of the service, the delayed save included, runs on the core's one
 // GLib main thread (the delayed save is a one-shot timer of the injected TimerFactory, not a
@@ -149,6 +150,10 @@ void write_newline(std::string& out, int depth) {
 }
 
 void write_value(std::string& out, const json& value, int depth) {
+    // Each level indents every line below it, so a deep value would grow the file with the
+    // square of its depth; nothing deeper than a store may be read back is written at all.
+    if (value.is_structured() && depth >= max_json_depth)
+        throw SerializeError{"a value is " + too_deep_text(max_json_depth)};
     switch (value.type()) {
         case json::value_t::object: {
             if (value.empty()) {
@@ -267,6 +272,10 @@ void remove_stale_temporaries(const fs::path& path) {
 
 enum class LoadOutcome { loaded, missing, failed };
 
+// Store directories and files hold the user's own data: others may not even list them.
+constexpr mode_t directory_mode = 0700;
+constexpr mode_t file_mode = 0600;
+
 LoadOutcome read_store_file(const fs::path& path, json& members) {
     std::error_code error;
     const auto status = fs::status(path, error);
@@ -275,10 +284,29 @@ LoadOutcome read_store_file(const fs::path& path, json& members) {
     if (!file) return LoadOutcome::failed;
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return LoadOutcome::failed;
-    json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) return LoadOutcome::failed;
-    members = std::move(parsed);
+    auto parsed = parse_bounded_json(text);
+    if (!parsed) {
+        // Other unreadable files are the user's or a crash's doing and set aside quietly; this
+        // one can only have been made to hurt, so it is named at once.
+        if (parsed.error() == too_deep_text(max_json_depth))
+            log::warning("store file " + path.string() + " cannot be loaded: " + parsed.error() +
+                         "; it will be set aside and the defaults apply");
+        return LoadOutcome::failed;
+    }
+    if (!parsed->is_object()) return LoadOutcome::failed;
+    members = std::move(*parsed);
     return LoadOutcome::loaded;
+}
+
+// Creates the missing levels of `directory` with `directory_mode`; levels that exist keep theirs.
+Status create_private_directories(const fs::path& directory) {
+    std::error_code error;
+    if (directory.empty() || fs::is_directory(directory, error)) return ok_status();
+    if (auto parent = create_private_directories(directory.parent_path()); !parent) return parent;
+    if (::mkdir(directory.c_str(), directory_mode) != 0 && errno != EEXIST)
+        return Error{os_error("could not create", directory, errno)};
+    if (!fs::is_directory(directory, error)) return Error{os_error("could not create", directory, ENOTDIR)};
+    return ok_status();
 }
 
 }  // namespace
@@ -305,6 +333,9 @@ StoreService::Store* StoreService::find(StoreHandle handle) const {
 }
 
 Result<StoreHandle> StoreService::load(const std::string& path) {
+    // The system's calls end a path at its first NUL, so "a.json\0x" would be a second store
+    // in memory, kept apart from "a.json" but written to the same file.
+    if (path.find('\0') != std::string::npos) return Error{"a store path cannot contain NUL"};
     fs::path resolved(path);
     if (resolved.is_relative()) {
         if (m_data_directory.empty()) return Error{"the application data directory could not be determined"};
@@ -354,6 +385,9 @@ Status StoreService::change(StoreHandle handle, const std::string& key, json val
                             bool restart_save) {
     Store* store = find(handle);
     if (!store) return Error{"no store with handle " + std::to_string(handle)};
+    // The file's object is one level above each value; a deeper value could not be saved.
+    if (nests_deeper_than(value, max_json_depth - 1))
+        return Error{"the value of " + key + " is " + too_deep_text(max_json_depth - 1)};
     store->cache[key] = value;
     changed.emit(StoreChange{store->path.string(), handle, key, std::move(value), true});
     // One delayed save per store. Whichever save comes first writes every change made so far.
@@ -369,9 +403,7 @@ Status StoreService::save(StoreHandle handle) {
     if (!store) return Error{"no store with handle " + std::to_string(handle)};
     store->auto_save->stop();
 
-    std::error_code error;
-    fs::create_directories(store->path.parent_path(), error);
-    if (error) return Error{"could not create " + store->path.parent_path().string() + ": " + error.message()};
+    if (auto created = create_private_directories(store->path.parent_path()); !created) return created;
 
     auto bytes = serialize_store(store->cache);
     if (!bytes) return Error{bytes.error()};
@@ -386,7 +418,7 @@ Status StoreService::save(StoreHandle handle) {
                          (*aside)->string());
         store->set_aside_pending = false;
     }
-    return write_file_atomically(store->path, *bytes);
+    return write_file_atomically(store->path, *bytes, file_mode);
 }
 
 void StoreService::save_all() {

@@ -1,5 +1,7 @@
 #include "core/scheduler/time_zones.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@ std::optional<std::string> read_first_line(const char* path) {
     return line;
 }
 
+// Opened only once it is known to be a regular file: a FIFO would block the opening thread.
 bool starts_with_tzif(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     char magic[4] = {};
@@ -60,11 +63,45 @@ std::string pick_system_timezone(const TimezoneSources& sources,
     return "UTC";
 }
 
+bool is_zone_name(const std::string& name) {
+    if (name.empty() || name.size() > max_zone_name_length) return false;
+    bool component_start = true;
+    for (const char c : name) {
+        if (c == '/') {
+            if (component_start) return false;  // a leading '/' or an empty component
+            component_start = true;
+            continue;
+        }
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                             c == '+' || c == '-';
+        if (!allowed) return false;
+        component_start = false;
+    }
+    return !component_start;
+}
+
+namespace {
+
+// The zone of a database name that names a regular TZif file, loaded from that very file: GLib
+// would take an absolute path or a "../" name as a file to open just as well, FIFOs included.
+GTimeZone* load_known_zone(const std::string& name) {
+    if (!is_zone_name(name)) return nullptr;
+    const std::filesystem::path file = zoneinfo_directory / name;
+    struct stat status{};
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !starts_with_tzif(file)) return nullptr;
+    return g_time_zone_new_identifier(file.c_str());
+}
+
+// How a name the database does not hold appears in the log: whole when it is short.
+std::string shown_name(const std::string& name) {
+    if (name.size() <= max_zone_name_length) return name;
+    return name.substr(0, max_zone_name_length) + "… (" + std::to_string(name.size()) + " bytes)";
+}
+
+}  // namespace
+
 bool is_known_timezone(const std::string& name) {
-    // Only relative names inside the database: a path of its own in $TZ names a file, not a zone.
-    if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos) return false;
-    if (!starts_with_tzif(zoneinfo_directory / name)) return false;
-    GTimeZone* zone = g_time_zone_new_identifier(name.c_str());
+    GTimeZone* zone = load_known_zone(name);
     if (!zone) return false;
     g_time_zone_unref(zone);
     return true;
@@ -135,12 +172,10 @@ std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone) {
 TimeZone ZoneResolver::resolve(const std::string& name) {
     if (name.empty()) return TimeZone(g_time_zone_new_local());
     if (auto found = m_known.find(name); found != m_known.end()) return found->second;
-    if (m_unknown.count(name) == 0) {
-        if (GTimeZone* zone = g_time_zone_new_identifier(name.c_str())) {
-            return m_known.emplace(name, TimeZone(zone)).first->second;
-        }
-        m_unknown.insert(name);
-        log::warning("[Scheduler] Unknown time zone \"" + name + "\", using the system's zone");
+    if (name != m_last_unknown) {
+        if (GTimeZone* zone = load_known_zone(name)) return m_known.emplace(name, TimeZone(zone)).first->second;
+        m_last_unknown = name;
+        log::warning("[Scheduler] Unknown time zone \"" + shown_name(name) + "\", using the system's zone");
     }
     return TimeZone(g_time_zone_new_local());
 }

@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <map>
+#include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,15 @@ struct TimezoneSources {
 std::string pick_system_timezone(const TimezoneSources& sources,
                                  const std::function<bool(const std::string&)>& names_zone);
 
-// Whether `name` is an IANA zone name that this system's database holds.
+// The longest zone name taken; the database's longest is about half of it.
+inline constexpr std::size_t max_zone_name_length = 64;
+
+// Whether `name` has the form of a zone database name: components of letters, digits, '_', '+'
+// and '-' joined by single '/', no longer than `max_zone_name_length`. So no absolute path, no
+// "." or "..", no NUL.
+bool is_zone_name(const std::string& name);
+
+// Whether `name` is a zone name (as above) that this system's database holds as a regular file.
 bool is_known_timezone(const std::string& name);
 
 // The IANA name of the system's zone, read from this machine.
@@ -61,14 +69,17 @@ struct LocalTime {
 std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone);
 
 // Maps zone names to zones. An empty name is the system's zone; a name the database does not
-// know is the system's zone too, with one warning per name for the life of the resolver.
+// know (see `is_known_timezone`) is the system's zone too, with one warning when it comes up,
+// not one on every tick while it stays.
 class ZoneResolver {
 public:
     TimeZone resolve(const std::string& name);
 
 private:
     std::map<std::string, TimeZone> m_known;
-    std::set<std::string> m_unknown;
+    // Only the last: the stored name is one at a time, and pages could make unknown names
+    // without end.
+    std::string m_last_unknown;
 };
 
 }  // namespace calmora::scheduler

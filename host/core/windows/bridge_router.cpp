@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include "core/base/log.hpp"
+#include "protocol/message.hpp"
+
 namespace calmora::windows {
 
 namespace {
@@ -36,6 +39,13 @@ void BridgeRouter::dispatch(const CallContext& context, const std::string& op, c
                             Reply reply) const {
     if (context.origin != page_origin) {
         reply(Error{"not allowed: \"" + op + "\" called from a page that Calmora did not serve"});
+        return;
+    }
+    // The window server refuses such calls already; this holds for any sender, so that nothing a
+    // call stores can make the store file too deep to read back.
+    if (nests_deeper_than(args, protocol::max_call_args_depth)) {
+        log::warning("call " + op + " refused: its args are " + too_deep_text(protocol::max_call_args_depth));
+        reply(Error{"invalid args: " + too_deep_text(protocol::max_call_args_depth)});
         return;
     }
     auto handler = m_handlers.find(op);

@@ -86,7 +86,16 @@ Status WindowServerConnection::start() {
 
 void WindowServerConnection::send(const protocol::to_server::Message& message) {
     if (m_socket < 0) return;
-    m_outgoing += protocol::encode_frame(protocol::encode(message));
+    auto frame = protocol::encode_frame(protocol::encode(message));
+    if (!frame) {
+        // The server would take a frame over the limit for a corrupt stream; one message is lost
+        // instead, and a page waiting for a reply still gets one.
+        log::error("message to the window server dropped: " + frame.error());
+        if (const auto* reply = std::get_if<protocol::to_server::ReplyCall>(&message))
+            send(protocol::to_server::ReplyCall{reply->call_id, false, nullptr, "the reply is too large: " + frame.error()});
+        return;
+    }
+    m_outgoing += *frame;
     flush();
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/model_operations.hpp"
+#include "shared/bounded_json.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -146,6 +147,70 @@ TEST_F(ModelOperationsTest, StoreOperationsShareTheCoresStoreAndAnnounceChanges)
 
     EXPECT_EQ(call("store.save", {{"rid", handle.value()}}).value(), nullptr);
     EXPECT_EQ(file()["k"], (json{{"a", 1}}));
+}
+
+TEST_F(ModelOperationsTest, OnlyTheStoreFilesOwnNameOpensAStoreAndNothingIsLost) {
+    auto handle = call("store.load", {{"path", "calmora_store.json"}}, "main");
+    ASSERT_TRUE(handle.ok()) << handle.error();
+    const std::string hostile[] = {
+        std::string("calmora_store.json\0x", 20),
+        std::string("calmora_store.json\0", 19),
+        "./calmora_store.json",
+        "calmora_store.json/",
+        "sub/../calmora_store.json",
+        "CALMORA_STORE.JSON",
+        "other.json",
+        (m_root / "calmora_store.json").string(),
+        "/etc/passwd",
+        "../calmora_store.json",
+    };
+    for (const auto& path : hostile) {
+        auto answer = call("store.load", {{"path", path}});
+        ASSERT_FALSE(answer.ok()) << path;
+        EXPECT_EQ(answer.error(), "invalid args `path`: expected \"calmora_store.json\", the store file's name") << path;
+    }
+
+    // Changes made after the attempts are what the file holds at exit: no second copy of the
+    // store, loaded before them, is saved over them.
+    m_settings->update(json{{"soundVolume", 33}});
+    m_service->save_all();
+    EXPECT_EQ(file()["calmora_global_settings_v1"]["soundVolume"], 33);
+    EXPECT_EQ(call("store.load", {{"path", "calmora_store.json"}}).value(), handle.value());
+}
+
+TEST_F(ModelOperationsTest, CallsNestedTooDeepAreRefusedAndChangeNothing) {
+    auto handle = call("store.load", {{"path", "calmora_store.json"}});
+    ASSERT_TRUE(handle.ok());
+    // `depth` arrays one inside the other, read from text: building them in code would copy them
+    // once per level.
+    auto nested = [](int depth) { return json::parse(std::string(depth, '[') + std::string(depth, ']')); };
+    const int limit = calmora::max_json_depth;
+    // A call {op, args: {rid, key, value}} nests two levels above its value.
+    auto store_set = [&](int value_depth) {
+        return call("store.set", {{"rid", handle.value()}, {"key", "k"}, {"value", nested(value_depth)}});
+    };
+    ASSERT_TRUE(store_set(limit - 2).ok());
+    for (const int depth : {limit - 1, 20000}) {
+        auto answer = store_set(depth);
+        ASSERT_FALSE(answer.ok()) << depth;
+        EXPECT_EQ(answer.error(), "invalid args: JSON nested deeper than " + std::to_string(limit - 1) + " levels");
+    }
+    // A break whose field nests as deep as a call allows still fits the store file.
+    json definition = json{{"id", "deep"}, {"name", "Deep"}, {"extra", nested(limit - 3)}};
+    ASSERT_TRUE(call("breaks.add", {{"definition", definition}}).ok());
+    definition["extra"] = nested(limit - 2);
+    EXPECT_FALSE(call("breaks.add", {{"definition", definition}}).ok());
+    auto settings = call("settings.update", {{"partial", {{"workingHours", nested(limit)}}}});
+    EXPECT_FALSE(settings.ok());
+
+    m_service->save_all();
+    StoreService reloaded(m_root, m_timers);
+    auto again = reloaded.load("calmora_store.json");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(reloaded.get(*again, "k")->first, nested(limit - 2));
+    EXPECT_EQ(reloaded.get(*again, "calmora_breaks_v1")->first, m_breaks->breaks());
+    EXPECT_EQ(m_breaks->breaks().back()["id"], "deep");
+    EXPECT_EQ(m_settings->settings()["workingHours"]["timezone"], "UTC");
 }
 
 TEST_F(ModelOperationsTest, SettingsAndBreaksAnswerTheNewStateAndTellEveryPage) {

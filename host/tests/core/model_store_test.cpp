@@ -8,6 +8,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/store_service.hpp"
+#include "shared/bounded_json.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -435,6 +437,126 @@ TEST(StoreDataDirectory, FollowsTheEnvironment) {
         EXPECT_EQ(calmora::model::application_data_directory("app.id"), fs::path(c.expected))
             << (c.data_home ? c.data_home : "(unset)") << " " << (c.home ? c.home : "(unset)");
     }
+}
+
+// --- Hostile files and values -------------------------------------------------------------------
+
+// `depth` arrays one inside the other around a 1, as JSON text: "[[1]]" is two deep.
+std::string nested_arrays(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+
+TEST_F(StoreTest, DeeplyNestedFilesAreSetAsideLikeAnyUnloadableFile) {
+    const int limit = calmora::max_json_depth;
+    struct Case {
+        std::string content;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"{\"k\": " + nested_arrays(limit - 1) + "}", true},
+        {"{\"k\": " + nested_arrays(limit) + "}", false},
+        {"{\"calmora_breaks_v1\": [], \"deep\": " + nested_arrays(20000) + "}", false},
+        {nested_arrays(20000), false},
+        {std::string(1000000, '['), false},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.content.substr(0, 40);
+        fs::remove_all(m_data);
+        m_log.clear();
+        write_file(store_file(), c.content);
+        StoreService service(m_data, m_timers);
+        auto handle = service.load("calmora_store.json");
+        ASSERT_TRUE(handle.ok()) << shown;
+        EXPECT_EQ(service.get(*handle, "k")->second, c.loads) << shown;
+        EXPECT_FALSE(service.get(*handle, "calmora_breaks_v1")->second) << shown;
+
+        ASSERT_TRUE(service.set(*handle, "calmora_global_settings_v1", json{{"soundVolume", 80}}).ok());
+        ASSERT_TRUE(service.save(*handle).ok()) << shown;
+        EXPECT_EQ(json::parse(read_file(store_file()))["calmora_global_settings_v1"], (json{{"soundVolume", 80}}));
+        if (c.loads) {
+            EXPECT_TRUE(m_log.empty()) << shown;
+            EXPECT_EQ(data_files().size(), 1u) << shown;
+            continue;
+        }
+        // Set aside whole, as any file that fails to load.
+        const auto files = data_files();
+        ASSERT_EQ(files.size(), 2u) << shown;
+        EXPECT_EQ(read_file(m_data / (files[0] == "calmora_store.json" ? files[1] : files[0])), c.content);
+        // Named as soon as it is found, and again when it is moved.
+        ASSERT_EQ(m_log.size(), 2u) << shown;
+        EXPECT_EQ(m_log[0].level, calmora::log::Level::warning);
+        EXPECT_EQ(m_log[0].text, "store file " + store_file().string() + " cannot be loaded: JSON nested deeper than " +
+                                     std::to_string(limit) + " levels; it will be set aside and the defaults apply");
+        EXPECT_NE(m_log[1].text.find("it was moved to"), std::string::npos) << m_log[1].text;
+    }
+}
+
+TEST_F(StoreTest, ValuesTooDeepToReadBackAreRefusedAndTheRestIsSaved) {
+    StoreService service(m_data, m_timers);
+    auto handle = service.load("calmora_store.json");
+    ASSERT_TRUE(handle.ok());
+    ASSERT_TRUE(service.set(*handle, "kept", json{{"a", 1}}).ok());
+    const int limit = calmora::max_json_depth;
+    // The file's object is one level: a value may nest one level less than the file.
+    const json deepest = json::parse(nested_arrays(limit - 1));
+    ASSERT_TRUE(service.set(*handle, "deepest", deepest).ok());
+    for (const int depth : {limit, 4000}) {
+        auto set = service.set(*handle, "deep", json::parse(nested_arrays(depth)));
+        ASSERT_FALSE(set.ok()) << depth;
+        EXPECT_EQ(set.error(), "the value of deep is JSON nested deeper than " + std::to_string(limit - 1) + " levels");
+    }
+    ASSERT_TRUE(service.save(*handle).ok());
+    const std::string written = read_file(store_file());
+    // Indentation grows with depth; at the limit the file stays small.
+    EXPECT_LT(written.size(), 10000u);
+    EXPECT_EQ(json::parse(written), (json{{"kept", {{"a", 1}}}, {"deepest", deepest}}));
+
+    StoreService again(m_data, m_timers);
+    auto reloaded = again.load("calmora_store.json");
+    ASSERT_TRUE(reloaded.ok());
+    EXPECT_EQ(again.get(*reloaded, "deepest")->first, deepest);
+    EXPECT_TRUE(m_log.empty());
+
+    // What the store would never hold is not written either.
+    auto text = serialize_store(json{{"deep", json::parse(nested_arrays(limit))}});
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error(), "Failed to serialize store. a value is JSON nested deeper than " + std::to_string(limit) + " levels");
+}
+
+TEST_F(StoreTest, APathWithANulIsRefused) {
+    StoreService service(m_data, m_timers);
+    auto refused = service.load(std::string("calmora_store.json\0x", 20));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "a store path cannot contain NUL");
+}
+
+TEST_F(StoreTest, NewFoldersAndFilesAreForTheUserAloneExistingOnesKeepTheirModes) {
+    const mode_t previous_mask = ::umask(022);
+    auto mode_of = [](const fs::path& path) {
+        struct stat status{};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    };
+    {
+        StoreService service(m_data, m_timers);
+        auto handle = service.load("calmora_store.json");
+        ASSERT_TRUE(service.set(*handle, "k", 1).ok());
+        ASSERT_TRUE(service.save(*handle).ok());
+        EXPECT_EQ(mode_of(m_data), 0700u);
+        EXPECT_EQ(mode_of(m_data.parent_path()), 0700u) << "every level the store creates";
+        EXPECT_EQ(mode_of(store_file()), 0600u);
+    }
+    // A folder and a file made before, or chosen by the user, stay as they are.
+    ASSERT_EQ(::chmod(m_data.c_str(), 0750), 0);
+    ASSERT_EQ(::chmod(store_file().c_str(), 0640), 0);
+    {
+        StoreService service(m_data, m_timers);
+        auto handle = service.load("calmora_store.json");
+        ASSERT_TRUE(service.set(*handle, "k", 2).ok());
+        ASSERT_TRUE(service.save(*handle).ok());
+    }
+    EXPECT_EQ(read_file(store_file()), "{\n  \"k\": 2\n}");
+    EXPECT_EQ(mode_of(m_data), 0750u);
+    EXPECT_EQ(mode_of(store_file()), 0640u);
+    ::umask(previous_mask);
 }
 
 // --- KeyValueStore --------------------------------------------------------------------------------

@@ -91,7 +91,7 @@ TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
 }
 
 TEST(ProtocolFrames, FramesSplitAndJoinedAnywhereDecodeInOrder) {
-    const std::string stream = encode_frame(json{{"type", "quit"}}) + encode_frame(json{{"type", "input_activity"}});
+    const std::string stream = *encode_frame(json{{"type", "quit"}}) + *encode_frame(json{{"type", "input_activity"}});
     FrameDecoder decoder;
     for (char byte : stream) decoder.feed(std::string_view(&byte, 1));
     auto first = decoder.next();
@@ -106,7 +106,7 @@ TEST(ProtocolFrames, ALongStreamKeepsDecodingAfterTheBufferIsCompacted) {
     // Enough traffic to make the decoder drop consumed bytes several times, fed in odd chunks.
     std::string stream;
     for (int i = 0; i < 2000; ++i)
-        stream += encode_frame(json{{"type", "emit_event"}, {"event", "scheduler-status"}, {"payload", {{"n", i}}}});
+        stream += *encode_frame(json{{"type", "emit_event"}, {"event", "scheduler-status"}, {"payload", {{"n", i}}}});
     FrameDecoder decoder;
     int decoded = 0;
     for (std::size_t at = 0; at < stream.size(); at += 777) {
@@ -126,7 +126,7 @@ TEST(ProtocolFrames, BadBodiesAreReportedAndDecodingGoesOn) {
         return frame + body;
     };
     FrameDecoder decoder;
-    decoder.feed(raw_frame("{not json") + raw_frame("[1,2]") + encode_frame(json{{"type", "quit"}}));
+    decoder.feed(raw_frame("{not json") + raw_frame("[1,2]") + *encode_frame(json{{"type", "quit"}}));
     EXPECT_TRUE(std::holds_alternative<FrameError>(*decoder.next()));
     EXPECT_TRUE(std::holds_alternative<FrameError>(*decoder.next()));
     EXPECT_TRUE(std::holds_alternative<json>(*decoder.next()));
@@ -137,14 +137,73 @@ TEST(ProtocolFrames, AnOversizedLengthBreaksTheStream) {
     decoder.feed(std::string("\x7f\xff\xff\xff{}", 6));
     EXPECT_TRUE(std::holds_alternative<FrameError>(*decoder.next()));
     EXPECT_TRUE(decoder.broken());
-    decoder.feed(encode_frame(json{{"type", "quit"}}));
+    decoder.feed(*encode_frame(json{{"type", "quit"}}));
     EXPECT_FALSE(decoder.next());
 }
 
 TEST(ProtocolFrames, InvalidUtf8InAStringIsReplacedWhenEncoding) {
-    const std::string frame = encode_frame(json{{"type", "emit_event"}, {"event", std::string("bad \xff byte")}});
+    const std::string frame = *encode_frame(json{{"type", "emit_event"}, {"event", std::string("bad \xff byte")}});
     FrameDecoder decoder;
     decoder.feed(frame);
     auto decoded = decoder.next();
     ASSERT_TRUE(decoded && std::holds_alternative<json>(*decoded));
+}
+
+TEST(ProtocolFrames, FramesNestedTooDeepAreRefusedAloneAndDecodingGoesOn) {
+    auto raw_frame = [](const std::string& body) {
+        const auto length = static_cast<std::uint32_t>(body.size());
+        std::string frame = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                             static_cast<char>(length >> 8), static_cast<char>(length)};
+        return frame + body;
+    };
+    // A page call whose args hold `depth` arrays one inside the other: the message adds one level.
+    auto page_call = [](int depth) {
+        return R"({"type":"page_call","window_id":1,"call_id":2,"origin":"calmora://app","op":"x","args":)" +
+               std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    struct Case {
+        std::string body;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {page_call(max_message_depth - 1), true},
+        {page_call(max_message_depth), false},
+        {page_call(100000), false},
+        {std::string(1000000, '['), false},
+        {[] {
+             std::string body;
+             for (int level = 0; level < 100000; ++level) body += "{\"a\":";
+             return body;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        FrameDecoder decoder;
+        decoder.feed(raw_frame(c.body) + *encode_frame(json{{"type", "quit"}}));
+        auto frame = decoder.next();
+        ASSERT_TRUE(frame);
+        if (c.decodes) {
+            EXPECT_TRUE(std::holds_alternative<json>(*frame)) << c.body.size();
+        } else {
+            ASSERT_TRUE(std::holds_alternative<FrameError>(*frame)) << c.body.size();
+            EXPECT_EQ(std::get<FrameError>(*frame).text,
+                      "frame refused: JSON nested deeper than " + std::to_string(max_message_depth) + " levels");
+        }
+        EXPECT_FALSE(decoder.broken());
+        auto next = decoder.next();
+        ASSERT_TRUE(next && std::holds_alternative<json>(*next));
+        EXPECT_EQ(std::get<json>(*next)["type"], "quit");
+    }
+}
+
+TEST(ProtocolFrames, AMessageTooLargeForAFrameIsNotEncoded) {
+    const std::string envelope = json{{"type", "emit_event"}, {"event", "e"}, {"payload", ""}}.dump();
+    const std::string largest(max_frame_bytes - envelope.size(), 'x');
+    auto fits = encode_frame(json{{"type", "emit_event"}, {"event", "e"}, {"payload", largest}});
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits->size(), 4 + std::size_t{max_frame_bytes});
+    auto too_large = encode_frame(json{{"type", "emit_event"}, {"event", "e"}, {"payload", largest + "x"}});
+    ASSERT_FALSE(too_large.ok());
+    EXPECT_EQ(too_large.error(), "a message of " + std::to_string(max_frame_bytes + 1) + " bytes exceeds the limit of " +
+                                     std::to_string(max_frame_bytes) + " bytes");
 }

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 
 #include <gtest/gtest.h>
@@ -6,6 +10,7 @@
 #include "core/scheduler/time_zones.hpp"
 #include "core/scheduler/working_hours.hpp"
 #include "scheduler_fixture.hpp"
+#include "test_support.hpp"
 
 namespace calmora::scheduler {
 namespace {
@@ -99,6 +104,85 @@ TEST(SchedulerTimeZones, UnknownZoneFallsBackToTheSystemZoneWithOneWarning) {
     resolver.resolve("Europe/Berlin");
     log::set_sink({});
     EXPECT_EQ(warnings, std::vector<std::string>{"[Scheduler] Unknown time zone \"Mars/Olympus\", using the system's zone"});
+}
+
+TEST(SchedulerTimeZones, ZoneNamesHaveTheDatabasesForm) {
+    for (const char* name : {"UTC", "Europe/Berlin", "Etc/GMT+5", "Etc/GMT-14", "America/Argentina/Buenos_Aires",
+                             "America/Port-au-Prince"})
+        EXPECT_TRUE(is_zone_name(name)) << name;
+    const std::string refused[] = {
+        "", "/usr/share/zoneinfo/UTC", "../zoneinfo/UTC", "Europe/../Europe/Berlin", "./UTC", "Europe//Berlin",
+        "Europe/", "zone.tab", "Europe/Berlin ", "Europe\\Berlin", std::string("UTC\0x", 5),
+        std::string(max_zone_name_length + 1, 'A'), "Europe/Z\xC3\xBCrich",
+    };
+    for (const auto& name : refused) EXPECT_FALSE(is_zone_name(name)) << name;
+    EXPECT_TRUE(is_zone_name(std::string(max_zone_name_length, 'A')));
+}
+
+TEST(SchedulerTimeZones, HostileZoneNamesFallBackToTheSystemZoneWithOneWarningEach) {
+    calmora::testing::TemporaryDirectory directory{"calmora-zones"};
+    const std::string fifo = (directory.path() / "zone").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opening a FIFO for reading waits for a writer: a resolver that opened it would never
+    // return. A child with an alarm shows it without hanging the tests.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        ZoneResolver resolver;
+        resolver.resolve(fifo);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "resolving a FIFO's path blocked";
+
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level level, const std::string& text) {
+        if (level == log::Level::warning) warnings.push_back(text);
+    });
+    struct Case {
+        std::string name;
+        // The zone it must be read in, or nothing for the system's zone after one warning.
+        const char* zone;
+    };
+    const std::vector<Case> cases{
+        {"UTC", "UTC"},
+        {"Europe/Berlin", "Europe/Berlin"},
+        {"Etc/GMT+5", "Etc/GMT+5"},
+        {"/usr/share/zoneinfo/Asia/Tokyo", nullptr},
+        {"../zoneinfo/Asia/Tokyo", nullptr},
+        {"Asia/../Asia/Tokyo", nullptr},
+        {fifo, nullptr},
+        {"/etc/passwd", nullptr},
+        {std::string("Asia/Tokyo\0x", 12), nullptr},
+        {std::string(100000, 'A'), nullptr},
+        {"Mars/Olympus", nullptr},
+    };
+    // Instants in summer and winter, so that any two of the zones above differ in one of them.
+    const Instant instants[] = {instant_in("UTC", 2025, 1, 15, 12, 0), instant_in("UTC", 2025, 7, 15, 12, 0)};
+    for (const auto& c : cases) {
+        const std::string shown = c.name.substr(0, 40);
+        warnings.clear();
+        ZoneResolver resolver;
+        for (int tick = 0; tick < 3; ++tick) {
+            const TimeZone zone = resolver.resolve(c.name);
+            for (const Instant instant : instants) {
+                const auto time = local_time(instant, zone);
+                const auto expected = local_time(instant, c.zone ? ZoneResolver().resolve(c.zone) : resolver.resolve(""));
+                ASSERT_TRUE(time && expected) << shown;
+                EXPECT_EQ(time->hour, expected->hour) << shown;
+            }
+        }
+        if (c.zone) {
+            EXPECT_TRUE(warnings.empty()) << shown;
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << shown << ": one warning, not one per tick";
+        EXPECT_EQ(warnings[0].rfind("[Scheduler] Unknown time zone \"", 0), 0u) << warnings[0];
+        EXPECT_LT(warnings[0].size(), 200u) << "a long name is not logged whole";
+    }
+    log::set_sink({});
 }
 
 // A break definition with only its days and its hours set.

@@ -7,6 +7,8 @@
 #include <jsc/jsc.h>
 #include <nlohmann/json.hpp>
 
+#include "protocol/frame.hpp"
+#include "protocol/message.hpp"
 #include "ui/bridge/bridge_text.hpp"
 
 namespace {
@@ -131,6 +133,58 @@ TEST(PageAddresses, NavigationsStayInsideThePageAndAddressesOutsideGoToTheCore) 
         SCOPED_TRACE(uri);
         EXPECT_EQ(calmora::ui::judge_navigation(uri, kind), verdict) << static_cast<int>(kind);
     }
+}
+
+// What the window server makes of a page's args: the JSON text the page's engine gives for the
+// value a script builds.
+std::string args_text_of(const std::string& script) {
+    JSCContext* context = jsc_context_new();
+    JSCValue* value = jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
+    char* text = jsc_value_to_json(value, 0);
+    std::string result = text ? text : "";
+    g_free(text);
+    g_object_unref(value);
+    g_object_unref(context);
+    return result;
+}
+
+TEST(PageCalls, ArgsTooLargeForAFrameOrNestedTooDeepAreRefusedBeforeTheCore) {
+    const int depth_limit = calmora::protocol::max_call_args_depth;
+    auto nested = [](int depth) {
+        return "(function () { let v = 1; for (let i = 0; i < " + std::to_string(depth) + "; ++i) v = [v]; return v; })()";
+    };
+    const std::string too_deep = "a call's args must be JSON: JSON nested deeper than " + std::to_string(depth_limit) + " levels";
+    const std::string limit_text = std::to_string(calmora::protocol::max_frame_bytes);
+    struct Case {
+        std::string script;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"({partial: {soundVolume: 70, workingHours: {activeDays: [1, 2]}}})", ""},
+        {nested(depth_limit), ""},
+        {nested(depth_limit + 1), too_deep},
+        // A page's 17 MB call: more than one frame holds.
+        {"({value: 'x'.repeat(17 * 1024 * 1024)})",
+         "a call's args take " + std::to_string(17 * 1024 * 1024 + 12) + " bytes, more than the limit of " + limit_text},
+    };
+    for (const auto& c : cases) {
+        const std::string text = args_text_of(c.script);
+        SCOPED_TRACE(c.script.substr(0, 60) + " (" + std::to_string(text.size()) + " bytes)");
+        auto args = calmora::ui::read_call_args(text);
+        if (c.error.empty()) {
+            ASSERT_TRUE(args.ok()) << args.error();
+            EXPECT_EQ(*args, json::parse(text));
+        } else {
+            ASSERT_FALSE(args.ok());
+            EXPECT_EQ(args.error(), c.error);
+        }
+    }
+    // A page's engine may write args 100,000 deep where this bare context runs out of stack.
+    auto deepest = calmora::ui::read_call_args(std::string(100000, '[') + std::string(100000, ']'));
+    ASSERT_FALSE(deepest.ok());
+    EXPECT_EQ(deepest.error(), too_deep);
+    EXPECT_FALSE(calmora::ui::read_call_args("").ok());
+    EXPECT_FALSE(calmora::ui::read_call_args("{\"a\":").ok());
 }
 
 }  // namespace

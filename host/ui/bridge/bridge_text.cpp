@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include "protocol/frame.hpp"
+#include "protocol/message.hpp"
+
 namespace calmora::ui {
 namespace {
 
@@ -13,6 +16,15 @@ std::string javascript_string_literal(std::string_view text) {
 }
 
 }  // namespace
+
+Result<nlohmann::json> read_call_args(std::string_view text) {
+    if (text.size() > protocol::max_frame_bytes)
+        return Error{"a call's args take " + std::to_string(text.size()) + " bytes, more than the limit of " +
+                     std::to_string(protocol::max_frame_bytes)};
+    auto args = parse_bounded_json(text, protocol::max_call_args_depth);
+    if (!args) return Error{"a call's args must be JSON: " + args.error()};
+    return args;
+}
 
 std::string event_dispatch_script(std::string_view event_name, const nlohmann::json& payload) {
     const std::string payload_text = payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);

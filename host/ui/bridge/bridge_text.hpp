@@ -8,7 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/result.hpp"
+
 namespace calmora::ui {
+
+// The args of a page's call, from the JSON text the page's engine made of them. Text longer
+// than a frame may be, or nested deeper than a call may be, is refused here with an error for
+// the page, so that it never reaches the core.
+Result<nlohmann::json> read_call_args(std::string_view text);
 
 // The script that delivers an event to a page as a "calmora:event" CustomEvent. The name and
 // the payload's JSON text enter the script only as string literals, and the payload is rebuilt

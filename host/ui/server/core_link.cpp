@@ -50,10 +50,13 @@ CoreLink::~CoreLink() {
     g_object_unref(m_socket);
 }
 
-void CoreLink::send(const protocol::to_core::Message& message) {
-    if (m_closed) return;
-    m_outgoing += protocol::encode_frame(protocol::encode(message));
+Status CoreLink::send(const protocol::to_core::Message& message) {
+    if (m_closed) return ok_status();
+    auto frame = protocol::encode_frame(protocol::encode(message));
+    if (!frame) return Error{frame.error()};
+    m_outgoing += *frame;
     if (!m_write_source) flush();
+    return ok_status();
 }
 
 gboolean CoreLink::on_readable(GSocket*, GIOCondition, gpointer self) {

@@ -28,7 +28,9 @@ public:
     CoreLink(const CoreLink&) = delete;
     CoreLink& operator=(const CoreLink&) = delete;
 
-    void send(const protocol::to_core::Message& message);
+    // Fails, sending nothing, for a message too large for one frame. Once the link is closed,
+    // messages are dropped quietly.
+    Status send(const protocol::to_core::Message& message);
     bool is_closed() const { return m_closed; }
 
 private:

@@ -69,11 +69,12 @@ Result<CallShape> read_call(JSCValue* value) {
         JSCContext* context = jsc_value_get_context(args);
         std::string text = take_string(jsc_value_to_json(args, 0));
         if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
-        call.args = nlohmann::json::parse(text, nullptr, false);
-        if (text.empty() || call.args.is_discarded()) {
+        auto parsed = read_call_args(text);
+        if (!parsed) {
             g_object_unref(args);
-            return Error{"a call's args must be JSON"};
+            return Error{parsed.error()};
         }
+        call.args = std::move(*parsed);
     }
     g_object_unref(args);
     return call;
@@ -356,6 +357,7 @@ gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
     auto* window = static_cast<PageWindow*>(self);
     auto call = read_call(value);
     if (!call) {
+        log::warning("window " + window->m_label + ": call refused: " + call.error());
         webkit_script_message_reply_return_error_message(reply, call.error().c_str());
         return TRUE;
     }

@@ -71,7 +71,8 @@ void WindowServer::quit() {
 }
 
 void WindowServer::send(const protocol::to_core::Message& message) {
-    if (m_link) m_link->send(message);
+    if (!m_link) return;
+    if (auto sent = m_link->send(message); !sent) log::error("message to the core dropped: " + sent.error());
 }
 
 PageWindow* WindowServer::window(protocol::WindowId id) {
@@ -215,8 +216,13 @@ void WindowServer::focus_lost(PageWindow& window) { send(protocol::to_core::Focu
 void WindowServer::page_call(PageWindow& window, PageCallRequest request) {
     const std::int64_t call_id = m_next_call_id++;
     m_pending.emplace(call_id, PendingReply{window.id(), request.reply, request.context, {}});
-    send(protocol::to_core::PageCall{window.id(), call_id, std::move(request.origin), std::move(request.op),
-                                     std::move(request.args)});
+    if (!m_link) return;
+    // Refused here, to the page alone: the core would take a frame over the limit for a corrupt
+    // stream and restart this server, reloading every window.
+    if (auto sent = m_link->send(protocol::to_core::PageCall{window.id(), call_id, std::move(request.origin),
+                                                             std::move(request.op), std::move(request.args)});
+        !sent)
+        reply_call(protocol::to_server::ReplyCall{call_id, false, nullptr, "the call is too large: " + sent.error()});
 }
 
 // The core opens the address if the window's page may (its permission checks apply as for any
