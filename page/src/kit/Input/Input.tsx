@@ -3,7 +3,8 @@ import { classNames } from '../classNames';
 import './Input.css';
 
 export interface InputProps extends Omit<PartialInputHTMLAttributes<HTMLInputElement>, 'type' | 'role'> {
-  type?: 'text' | 'number' | 'time';
+  // Whole numbers have a field of their own, NumberInput.
+  type?: 'text' | 'time';
 }
 
 // A one-line field of the type its caller names. A field marked aria-invalid draws its border

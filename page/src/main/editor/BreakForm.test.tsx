@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { newBreakTemplate, presetBreaks, type BreakDefinition } from '../../bridge';
 import { BreakForm } from './BreakForm';
 import { newBreakId } from './breakId';
-import { parseNumberField, validateBreak } from './breakFormRules';
+import { validateBreak } from './breakFormRules';
 
 const uuidV4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const water = presetBreaks()[0]!;
@@ -19,32 +19,70 @@ function showForm(initialBreak?: BreakDefinition) {
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const type = (label: string, text: string) => fireEvent.input(field(label), { target: { value: text } });
+// Empties the field, then types `text` one key at a time, as the engine reports it: one input event
+// per key, each key replacing the selection or going in at the caret.
+function retypeKeys(label: string, text: string) {
+  const input = field(label);
+  input.focus();
+  fireEvent.input(input, { target: { value: '' } });
+  for (const key of text) {
+    const start = input.selectionStart ?? input.value.length;
+    const end = input.selectionEnd ?? start;
+    fireEvent.input(input, { target: { value: input.value.slice(0, start) + key + input.value.slice(end) } });
+  }
+}
 const submitButton = () => screen.getByRole('button', { name: /^(Add Break|Save Changes)$/ });
 const openAdvanced = () => fireEvent.click(screen.getByRole('button', { name: 'Advanced Settings' }));
 const submitted = (onSubmit: ReturnType<typeof vi.fn>) => onSubmit.mock.calls[0]![0] as BreakDefinition;
 
-describe('number fields', () => {
-  it.each([
-    ['45', 45],
-    ['2.9', 2],
-    ['-5', -5],
-    ['-0', 0],
-    ['', 0],
-    ['abc', 0],
-    ['12abc', 12],
-    ['1e3', 1],
-  ])('read %j as %s', (text, value) => {
-    expect(parseNumberField(text)).toBe(value);
+describe('number and time fields', () => {
+  it.each<[string, string, keyof BreakDefinition, number]>([
+    ['Duration (seconds)', '2.9', 'durationSeconds', 2],
+    ['Interval (minutes)', '1.5', 'intervalMinutes', 1],
+    ['Interval (minutes)', '12abc', 'intervalMinutes', 12],
+    ['Skip Lock (seconds)', '-5', 'skipAfterSeconds', -5],
+    ['Skip Lock (seconds)', '-', 'skipAfterSeconds', 0],
+  ])('%s typed %j key by key keeps the text and stores %s', (label, text, key, value) => {
+    const { onSubmit } = showForm(water);
+    openAdvanced();
+    retypeKeys(label, text);
+    expect(field(label).value).toBe(text);
+    fireEvent.click(submitButton());
+    expect(submitted(onSubmit)[key]).toBe(value);
   });
 
-  it('store what the field reads: 2.9 stores 2, an emptied field shows 0', () => {
+  it('shows 0 in an emptied field, replaced by the next key', () => {
     const { onSubmit } = showForm(water);
-    type('Duration (seconds)', '2.9');
+    const interval = field('Interval (minutes)');
+    interval.focus();
     type('Interval (minutes)', '');
-    expect(field('Interval (minutes)').value).toBe('0');
-    type('Interval (minutes)', '15');
+    expect(interval.value).toBe('0');
+    expect([interval.selectionStart, interval.selectionEnd]).toEqual([0, 1]);
+    retypeKeys('Interval (minutes)', '15');
     fireEvent.click(submitButton());
-    expect(submitted(onSubmit)).toMatchObject({ durationSeconds: 2, intervalMinutes: 15 });
+    expect(submitted(onSubmit).intervalMinutes).toBe(15);
+  });
+
+  it('refuses a negative interval and duration typed key by key', () => {
+    const { onSubmit } = showForm(water);
+    retypeKeys('Interval (minutes)', '-3');
+    retypeKeys('Duration (seconds)', '-3');
+    fireEvent.click(submitButton());
+    expect(onSubmit).not.toHaveBeenCalled();
+    expect(screen.getAllByText('Must be greater than 0').map((message) => message.id)).toEqual([
+      field('Interval (minutes)').getAttribute('aria-describedby'),
+      field('Duration (seconds)').getAttribute('aria-describedby'),
+    ]);
+  });
+
+  it('keeps the last whole time while a time field has a part cleared', () => {
+    const { onSubmit } = showForm({ ...water, startTime: '08:00', endTime: '18:00' });
+    openAdvanced();
+    type('Start Time', '');
+    type('End Time', '17:30');
+    type('End Time', '');
+    fireEvent.click(submitButton());
+    expect(submitted(onSubmit)).toMatchObject({ startTime: '08:00', endTime: '17:30' });
   });
 });
 

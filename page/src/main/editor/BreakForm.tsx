@@ -1,10 +1,9 @@
 import { ChevronDown, ChevronUp } from 'lucide-preact';
-import type { TargetedEvent } from 'preact';
 import { useId, useRef, useState } from 'preact/hooks';
 import { breakIcons, newBreakTemplate, type BreakDefinition } from '../../bridge';
-import { Button, Input, Label, Toggle, breakIconComponent, classNames } from '../../kit';
+import { Button, Input, Label, NumberInput, TimeInput, Toggle, breakIconComponent, classNames } from '../../kit';
 import { newBreakId } from './breakId';
-import { parseNumberField, toggleDay, validateBreak, type BreakFormErrors } from './breakFormRules';
+import { toggleDay, validateBreak, type BreakFormErrors } from './breakFormRules';
 import './BreakForm.css';
 
 export interface BreakFormProps {
@@ -36,14 +35,9 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
 
   const change = (partial: Partial<BreakDefinition>) => setRecord((current) => ({ ...current, ...partial }));
 
-  // The field shows what is stored, as a controlled field would: an emptied field reads 0 and
-  // "2.9" reads 2.
-  const changeNumber = (key: NumberKey) => (event: TargetedEvent<HTMLInputElement>) => {
-    const field = event.currentTarget;
-    const value = parseNumberField(field.value);
-    if (field.value === '' || Number(field.value) !== value) field.value = String(value);
-    change({ [key]: value });
-  };
+  // Typed numbers are stored as typed, negatives included, and checked only on submit; a text
+  // that starts with no integer stores 0.
+  const changeNumber = (key: NumberKey) => (typed: number | null) => change({ [key]: typed ?? 0 });
 
   const submit = async (event: Event) => {
     event.preventDefault();
@@ -71,7 +65,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
   const requiredNumberField = (key: 'intervalMinutes' | 'durationSeconds', label: string) => (
     <div class="break-form__field">
       <Label htmlFor={fieldId(key)}>{label}</Label>
-      <Input id={fieldId(key)} type="number" min={1} value={record[key]} onInput={changeNumber(key)} {...invalidProps(key)} />
+      <NumberInput id={fieldId(key)} min={1} value={record[key]} onNumber={changeNumber(key)} {...invalidProps(key)} />
       {message(key)}
     </div>
   );
@@ -167,21 +161,19 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
               <div class="break-form__columns">
                 <div class="break-form__field">
                   <Label htmlFor={fieldId('start')}>Start Time</Label>
-                  <Input
+                  <TimeInput
                     id={fieldId('start')}
-                    type="time"
                     value={record.startTime}
-                    onInput={(event) => change({ startTime: event.currentTarget.value })}
+                    onTime={(startTime) => change({ startTime })}
                     aria-describedby={errors.time === undefined ? undefined : fieldId('time-error')}
                   />
                 </div>
                 <div class="break-form__field">
                   <Label htmlFor={fieldId('end')}>End Time</Label>
-                  <Input
+                  <TimeInput
                     id={fieldId('end')}
-                    type="time"
                     value={record.endTime}
-                    onInput={(event) => change({ endTime: event.currentTarget.value })}
+                    onTime={(endTime) => change({ endTime })}
                     aria-describedby={errors.time === undefined ? undefined : fieldId('time-error')}
                   />
                 </div>
@@ -191,12 +183,11 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
             <div class="break-form__columns">
               <div class="break-form__field">
                 <Label htmlFor={fieldId('skip')}>Skip Lock (seconds)</Label>
-                <Input
+                <NumberInput
                   id={fieldId('skip')}
-                  type="number"
                   min={0}
-                  value={record.skipAfterSeconds ?? ''}
-                  onInput={changeNumber('skipAfterSeconds')}
+                  value={record.skipAfterSeconds}
+                  onNumber={changeNumber('skipAfterSeconds')}
                   aria-describedby={fieldId('skip-hint')}
                 />
                 <p class="break-form__tiny-hint" id={fieldId('skip-hint')}>

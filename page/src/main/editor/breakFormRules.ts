@@ -4,13 +4,6 @@ import type { BreakDefinition } from '../../bridge';
 export type BreakFormErrorKey = 'name' | 'intervalMinutes' | 'durationSeconds' | 'time';
 export type BreakFormErrors = Partial<Record<BreakFormErrorKey, string>>;
 
-// The integer at the start of the text (an optional minus, then digits; a fraction is cut
-// off), or 0 when the text does not start with one.
-export function parseNumberField(text: string): number {
-  const match = /^-?\d+/.exec(text);
-  return match === null ? 0 : Number(match[0]) || 0;
-}
-
 // Every rule is applied on every submit; an empty result lets the record through.
 export function validateBreak(record: BreakDefinition): BreakFormErrors {
   const errors: BreakFormErrors = {};

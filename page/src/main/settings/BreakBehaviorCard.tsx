@@ -1,6 +1,6 @@
 import { Maximize } from 'lucide-preact';
 import { NumberField, SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
-import { parseSkipLockSeconds } from './settingsRules';
+import { skipLockSeconds } from './settingsRules';
 
 export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
   return (
@@ -24,7 +24,7 @@ export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
           hint="Wait time before a break can be skipped."
           min={0}
           value={settings.defaultSkipLockDuration}
-          onText={(text) => update({ defaultSkipLockDuration: parseSkipLockSeconds(text) })}
+          onNumber={(typed) => update({ defaultSkipLockDuration: skipLockSeconds(typed) })}
         />
       </div>
     </SettingsCard>

@@ -3,7 +3,7 @@ import { useId } from 'preact/hooks';
 import type { IdleBehavior } from '../../bridge';
 import { Label, Select, type SelectOption } from '../../kit';
 import { NumberField, SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
-import { parseIdleThresholdMinutes } from './settingsRules';
+import { idleThresholdMinutes } from './settingsRules';
 
 const idleBehaviorOptions: SelectOption[] = [
   { value: 'postpone', label: 'Postpone until I return' },
@@ -29,7 +29,7 @@ export function IdleDetectionCard({ settings, update }: SettingsSectionProps) {
             min={1}
             max={60}
             value={settings.idleThresholdMinutes}
-            onText={(text) => update({ idleThresholdMinutes: parseIdleThresholdMinutes(text) })}
+            onNumber={(typed) => update({ idleThresholdMinutes: idleThresholdMinutes(typed) })}
           />
           <div class="settings-field">
             <Label htmlFor={behaviorId}>Behavior After Idle</Label>

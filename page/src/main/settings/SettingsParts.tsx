@@ -4,7 +4,7 @@ import type { ComponentChildren } from 'preact';
 import type { LucideIcon } from 'lucide-preact';
 import { useId } from 'preact/hooks';
 import type { GlobalSettings } from '../../bridge';
-import { Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label, Toggle, classNames } from '../../kit';
+import { Card, CardContent, CardDescription, CardHeader, CardTitle, Label, NumberInput, Toggle, classNames } from '../../kit';
 
 // What each card gets: the record on show and the write of one changed field.
 export interface SettingsSectionProps {
@@ -73,24 +73,16 @@ export interface NumberFieldProps {
   min?: number;
   max?: number;
   class?: string;
-  // Given the typed text on every keystroke.
-  onText: (text: string) => void;
+  // Given the integer the typed text starts with (null when none) on every keystroke.
+  onNumber: (typed: number | null) => void;
 }
 
-export function NumberField({ label, hint, value, min, max, class: extraClass, onText }: NumberFieldProps) {
+export function NumberField({ label, hint, value, min, max, class: extraClass, onNumber }: NumberFieldProps) {
   const id = useId();
   return (
     <div class={classNames('settings-field', extraClass)}>
       <Label htmlFor={id}>{label}</Label>
-      <Input
-        id={id}
-        type="number"
-        min={min}
-        max={max}
-        value={String(value)}
-        aria-describedby={`${id}-hint`}
-        onInput={(event) => onText(event.currentTarget.value)}
-      />
+      <NumberInput id={id} min={min} max={max} value={value} aria-describedby={`${id}-hint`} onNumber={onNumber} />
       <p class="settings-hint" id={`${id}-hint`}>
         {hint}
       </p>

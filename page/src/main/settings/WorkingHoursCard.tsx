@@ -1,9 +1,9 @@
 import { Clock } from 'lucide-preact';
 import { useId, useMemo } from 'preact/hooks';
 import type { WorkingHours } from '../../bridge';
-import { Input, Label, Select, classNames } from '../../kit';
+import { Label, Select, TimeInput, classNames } from '../../kit';
 import { SettingsCard } from './SettingsParts';
-import { effectiveTimeZone, isClockTime, timeZoneNames, toggleActiveDay } from './settingsRules';
+import { effectiveTimeZone, timeZoneNames, toggleActiveDay } from './settingsRules';
 
 const dayNames = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
 
@@ -21,11 +21,6 @@ export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHo
   const zoneId = useId();
   const shownZone = effectiveTimeZone(workingHours);
   const zoneOptions = useMemo(() => timeZoneNames(shownZone).map((name) => ({ value: name, label: name })), [shownZone]);
-
-  const timeChanged = (field: 'startTime' | 'endTime') => (event: Event) => {
-    const time = (event.currentTarget as HTMLInputElement).value;
-    if (isClockTime(time)) changeWorkingHours(() => ({ [field]: time }));
-  };
 
   return (
     <SettingsCard icon={Clock} title="Working Hours" description="Calmora will pause scheduled breaks outside of these hours.">
@@ -54,11 +49,11 @@ export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHo
       <div class="settings-times">
         <div class="settings-field">
           <Label htmlFor={startId}>Start Time</Label>
-          <Input id={startId} type="time" value={workingHours.startTime} onInput={timeChanged('startTime')} />
+          <TimeInput id={startId} value={workingHours.startTime} onTime={(startTime) => changeWorkingHours(() => ({ startTime }))} />
         </div>
         <div class="settings-field">
           <Label htmlFor={endId}>End Time</Label>
-          <Input id={endId} type="time" value={workingHours.endTime} onInput={timeChanged('endTime')} />
+          <TimeInput id={endId} value={workingHours.endTime} onTime={(endTime) => changeWorkingHours(() => ({ endTime }))} />
         </div>
       </div>
       <div class="settings-field">

@@ -2,36 +2,31 @@ import { describe, expect, it } from 'vitest';
 import { monitorInfo } from '../../testing/monitors';
 import {
   effectiveTimeZone,
-  isClockTime,
+  idleThresholdMinutes,
   monitorOptions,
-  parseIdleThresholdMinutes,
-  parseSkipLockSeconds,
+  skipLockSeconds,
   timeZoneNames,
   toggleActiveDay,
 } from './settingsRules';
 
 describe('typed numbers', () => {
   it.each([
-    ['', 0],
-    ['90', 90],
-    ['0', 0],
-    ['45s', 45],
-    ['abc', 0],
-    ['-5', 0],
-    ['12.9', 12],
-  ])('reads skip lock %j as %i seconds', (text, seconds) => {
-    expect(parseSkipLockSeconds(text)).toBe(seconds);
+    [null, 0],
+    [90, 90],
+    [0, 0],
+    [-5, 0],
+  ])('stores a typed skip lock of %j as %i seconds', (typed, seconds) => {
+    expect(skipLockSeconds(typed)).toBe(seconds);
   });
 
   it.each([
-    ['', 5],
-    ['0', 5],
-    ['75', 75],
-    ['1', 1],
-    ['10min', 10],
-    ['-3', 5],
-  ])('reads idle threshold %j as %i minutes', (text, minutes) => {
-    expect(parseIdleThresholdMinutes(text)).toBe(minutes);
+    [null, 5],
+    [0, 5],
+    [75, 75],
+    [1, 1],
+    [-3, 5],
+  ])('stores a typed idle threshold of %j as %i minutes', (typed, minutes) => {
+    expect(idleThresholdMinutes(typed)).toBe(minutes);
   });
 });
 
@@ -86,19 +81,5 @@ describe('working days', () => {
     [[2], 2, []],
   ])('toggles in %j day %i to %j', (days, day, expected) => {
     expect(toggleActiveDay(days, day)).toEqual(expected);
-  });
-});
-
-describe('clock times', () => {
-  it.each([
-    ['09:00', true],
-    ['23:59', true],
-    ['00:00', true],
-    ['', false],
-    ['24:00', false],
-    ['9:00', false],
-    ['09:00:30', false],
-  ])('%j is a stored time: %s', (text, valid) => {
-    expect(isClockTime(text)).toBe(valid);
   });
 });

@@ -3,16 +3,11 @@
 import type { MonitorInfo, WorkingHours } from '../../bridge';
 import type { SelectOption } from '../../kit';
 
-// The whole number at the start of the text, as the user typed it ("45s" is 45), or none.
-function leadingInteger(text: string): number | null {
-  const value = Number.parseInt(text, 10);
-  return Number.isNaN(value) ? null : value;
-}
-
-// Default skip lock in seconds: nothing typed means no lock. A skip lock counts seconds from the
-// start of a break, so a negative one is held at 0.
-export function parseSkipLockSeconds(text: string): number {
-  return Math.max(0, leadingInteger(text) ?? 0);
+// Default skip lock in seconds, from the integer the field's text starts with (null when none):
+// nothing typed means no lock. A skip lock counts seconds from the start of a break, so a
+// negative one is held at 0.
+export function skipLockSeconds(typed: number | null): number {
+  return Math.max(0, typed ?? 0);
 }
 
 // Idle threshold in minutes. Nothing typed, or 0, falls back to five minutes; so does a negative
@@ -20,9 +15,8 @@ export function parseSkipLockSeconds(text: string): number {
 // bounds only limit stepping with the arrow keys.
 export const fallbackIdleThresholdMinutes = 5;
 
-export function parseIdleThresholdMinutes(text: string): number {
-  const value = leadingInteger(text);
-  return value === null || value <= 0 ? fallbackIdleThresholdMinutes : value;
+export function idleThresholdMinutes(typed: number | null): number {
+  return typed === null || typed <= 0 ? fallbackIdleThresholdMinutes : typed;
 }
 
 // A display without a name is called by its position, counting from 1.
@@ -77,10 +71,4 @@ function supportedTimeZones(): readonly string[] | null {
 export function toggleActiveDay(activeDays: readonly number[], day: number): number[] {
   if (activeDays.includes(day)) return activeDays.filter((active) => active !== day);
   return [...activeDays, day].sort((a, b) => a - b);
-}
-
-// A time field reports "" while one of its parts is cleared; only a whole HH:MM time is stored,
-// since the scheduler compares the stored times as text.
-export function isClockTime(text: string): boolean {
-  return /^([01]\d|2[0-3]):[0-5]\d$/.test(text);
 }
