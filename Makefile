@@ -12,13 +12,16 @@ test unit-test e2e-test: AUTOMATION = ON
 SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# `make install` puts Calmora under $(DESTDIR)$(PREFIX); `make deb` leaves the package in $(DEB_DIR).
+PREFIX ?= /usr/local
+DEB_DIR ?= build-deb
 # `make fuzz FUZZ_TARGET=records FUZZ_SECONDS=600`: libFuzzer (clang) on one target of host/fuzz/.
 FUZZ_DIR ?= build-fuzz
 FUZZ_TARGET ?= records
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps page build run test unit-test page-test e2e-test sanitize-build sanitize-test fuzz-replay \
-	fuzz bench clean
+.PHONY: all deps page build run install uninstall deb test unit-test page-test e2e-test sanitize-build \
+	sanitize-test fuzz-replay fuzz bench clean
 
 all: build
 
@@ -33,11 +36,23 @@ page: deps page/node_modules/.package-lock.json
 	cd page && npm run build
 
 build: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCALMORA_AUTOMATION=$(AUTOMATION) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCALMORA_AUTOMATION=$(AUTOMATION) \
+		-DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j$$(nproc)
 
 run: build
 	./$(BUILD_DIR)/calmora
+
+# CMake lists what it installed in $(BUILD_DIR)/install_manifest.txt; `make uninstall` (with the
+# same DESTDIR) removes exactly that.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(BUILD_DIR)/install_manifest.txt
+
+deb: page
+	scripts/build-deb.sh $(DEB_DIR)
 
 unit-test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc) -LE fuzz
@@ -68,8 +83,9 @@ fuzz:
 page-test: page
 	cd page && npm run typecheck && npm test
 
-e2e-test: build
-	tests/e2e/run-all.sh
+# tests/e2e/package.test.sh checks the package that `make deb` leaves in $(DEB_DIR).
+e2e-test: build deb
+	CALMORA_DEB_DIR=$(abspath $(DEB_DIR)) tests/e2e/run-all.sh
 
 test: unit-test sanitize-test fuzz-replay page-test e2e-test
 
@@ -77,4 +93,4 @@ bench: build
 	bench/run.sh --runs $(BENCH_RUNS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) dist
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_DIR) dist

@@ -25,6 +25,8 @@ packages=(
   python3-gi gir1.2-glib-2.0
   # counting the store's writes in bench/pause_writes.sh
   strace
+  # the Debian package (`make deb`) and the checkers of what is installed (tests/e2e/package.test.sh)
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
 )
 if [[ ${1:-} == fuzz ]]; then packages+=(clang libclang-rt-14-dev); fi
 

@@ -136,11 +136,17 @@ int main(int argc, char** argv) {
     // A write to a core that has gone must end the connection, not the process.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // The windows carry the application's id as their class (X11) and app id (Wayland), which
+    // is how a desktop ties them to the desktop entry of the same name and shows its icon.
+    // GTK's start sets the class from the name, capitalised, so the class is set after it.
+    g_set_prgname(CALMORA_APPLICATION_ID);
+
     int gtk_argc = 1;
     if (!calmora::ui::web_engine::init_gtk_without_gl(&gtk_argc, &argv)) {
         calmora::log::error("calmora-ui cannot open the display");
         return 1;
     }
+    gdk_set_program_class(CALMORA_APPLICATION_ID);
     exit_quietly_when_the_display_goes(gdk_display_get_default());
     const auto& assets = calmora::ui::embedded_assets();
     if (!assets.find("/index.html")) {

@@ -57,7 +57,7 @@ def walk(node, depth=0):
     for child in node:
         walk(child, depth + 1)
 for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == "calmora-ui":
+    if app is not None and app.name == "app.calmora.Calmora":
         walk(app)
 print(",".join(names))
 PY

@@ -7,7 +7,7 @@
 namespace calmora::app {
 
 inline constexpr const char* product_name = "Calmora";
-inline constexpr const char* application_id = "app.calmora.Calmora";
+inline constexpr const char* application_id = CALMORA_APPLICATION_ID;
 inline constexpr const char* version = CALMORA_VERSION;
 
 inline constexpr const char* main_window_label = "main";

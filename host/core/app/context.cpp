@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <pthread.h>
+#include <unistd.h>
 #include <system_error>
 #include <vector>
 
@@ -22,11 +23,13 @@ std::filesystem::path own_executable() {
     return error ? std::filesystem::path() : path;
 }
 
-std::filesystem::path find_window_icon(const std::filesystem::path& executable_directory) {
-    // Installed beside the executable, or the repository's icons/ when run from build/.
-    for (const auto& candidate : {executable_directory / "icons/32x32.png",
-                                  executable_directory.parent_path() / "icons/32x32.png",
-                                  executable_directory.parent_path() / "share/icons/calmora/32x32.png"}) {
+std::filesystem::path find_window_icon(const std::filesystem::path& executable_directory,
+                                       const std::string& application_id) {
+    // Beside the executable, the repository's icons/ when run from build/, or the icon theme's
+    // copy that an installation put under the same prefix.
+    for (const auto& candidate :
+         {executable_directory / "icons/32x32.png", executable_directory.parent_path() / "icons/32x32.png",
+          executable_directory.parent_path() / "share/icons/hicolor/32x32/apps" / (application_id + ".png")}) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) return candidate;
     }
@@ -71,6 +74,19 @@ void* build_job(void* data) {
 
 }  // namespace
 
+std::filesystem::path find_window_server(const std::filesystem::path& executable_directory) {
+    // First beside the core, as the build folder has it; then where an installation under a
+    // prefix puts it. PATH is never searched: the core starts its own window server only.
+    const std::filesystem::path beside = executable_directory / window_server_name;
+    for (const auto& candidate :
+         {beside, executable_directory.parent_path() / "libexec/calmora" / window_server_name}) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return beside;
+}
+
 Context build_context() {
     Context context;
     context.product_name = product_name;
@@ -80,8 +96,8 @@ Context build_context() {
     context.data_directory = model::application_data_directory(application_id);
     context.executable = own_executable();
     const auto directory = context.executable.empty() ? std::filesystem::current_path() : context.executable.parent_path();
-    context.window_server = directory / "calmora-ui";
-    context.window_icon = find_window_icon(directory);
+    context.window_server = find_window_server(directory);
+    context.window_icon = find_window_icon(directory, context.application_id);
     context.icon_name = installed_icon_name(application_id);
     return context;
 }

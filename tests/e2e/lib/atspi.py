@@ -13,6 +13,9 @@ import time
 
 import pyatspi
 
+# The window server's accessible application carries the application id, as its windows do.
+APPLICATION = 'app.calmora.Calmora'
+
 
 def nodes(node):
     yield node
@@ -26,7 +29,7 @@ def find(role, name):
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
         application = desktop.getChildAtIndex(index)
-        if application is None or application.name != 'calmora-ui':
+        if application is None or application.name != APPLICATION:
             continue
         try:
             for node in nodes(application):
