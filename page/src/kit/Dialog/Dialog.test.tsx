@@ -50,9 +50,11 @@ describe('Dialog', () => {
   it('closes on Escape even while one of its lists is open', () => {
     const onClose = vi.fn();
     render(<Editor onClose={onClose} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Sound' }));
+    const trigger = screen.getByRole('combobox', { name: 'Sound' });
+    trigger.focus();
+    fireEvent.keyDown(trigger, { key: 'ArrowDown' });
     expect(screen.getByRole('listbox')).toBeTruthy();
-    fireEvent.keyDown(screen.getByRole('option', { name: 'Chime' }), { key: 'Escape' });
+    fireEvent.keyDown(trigger, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('dialog')).toBeNull();
   });

@@ -15,7 +15,7 @@ let stored: GlobalSettings;
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const updates = () => host!.callsOf('settings.update');
 const switchNamed = (name: string) => screen.getByRole('switch', { name });
-const selectNamed = (name: string) => screen.getByRole('button', { name });
+const selectNamed = (name: string) => screen.getByRole('combobox', { name });
 
 function choose(selectName: string, optionName: string) {
   fireEvent.click(selectNamed(selectName));
