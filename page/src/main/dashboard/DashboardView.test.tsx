@@ -31,6 +31,11 @@ async function show(breaks: BreakDefinition[] = presetBreaks()) {
 const card = (name: string) => screen.getByRole('article', { name });
 const countdown = () => screen.getByRole('timer').textContent;
 const nextBreakCard = () => screen.getByText('Your next break is in').parentElement!;
+// What the page last said to a screen reader, once its live region has taken the text.
+async function announced() {
+  await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
+  return document.querySelector('[data-testid="announcer"]')?.textContent;
+}
 
 beforeEach(() => {
   host = installFakeHost({ 'scheduler.pause': () => null, 'scheduler.resume': () => null });
@@ -179,10 +184,13 @@ describe('dialogs', () => {
     expect(definition).toMatchObject({ name: 'Tea', intervalMinutes: 45, durationSeconds: 300 });
     expect(screen.getByRole('dialog')).toBeTruthy();
 
+    expect(await announced()).not.toBe('Tea added.');
+
     adding.release([...presetBreaks(), definition]);
     await settle();
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(card('Tea')).toBeTruthy();
+    expect(await announced()).toBe('Tea added.');
   });
 
   it('starts a fresh form after a cancelled add', async () => {
@@ -268,5 +276,6 @@ describe('dialogs', () => {
     await settle();
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.queryByRole('article', { name: 'Walking Break' })).toBeNull();
+    expect(await announced()).toBe('Walking Break deleted.');
   });
 });

@@ -1,7 +1,7 @@
 import { Pause, Pencil, Play, Plus, Trash2 } from 'lucide-preact';
 import { useId, useState } from 'preact/hooks';
 import type { BreakDefinition } from '../../bridge';
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Dialog, IconButton, Toggle, breakIconComponent } from '../../kit';
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Dialog, IconButton, Toggle, announce, breakIconComponent } from '../../kit';
 import { useStore, type BreakStore, type SchedulerStatusMirror } from '../../stores';
 import { BreakForm } from '../editor/BreakForm';
 import { NextBreakCard } from './NextBreakCard';
@@ -83,6 +83,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
           onSubmit={async (record) => {
             await breakStore.addBreak(record);
             setAdding(false);
+            announce(`${record.name} added.`);
           }}
           onCancel={() => setAdding(false)}
         />
@@ -122,6 +123,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
                 onClick={async () => {
                   await breakStore.deleteBreak(deleting.id);
                   setDeleting(null);
+                  announce(`${deleting.name} deleted.`);
                 }}
               >
                 Delete
