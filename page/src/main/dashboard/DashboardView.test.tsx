@@ -158,6 +158,28 @@ describe('break schedule', () => {
     expect(card('Water Break').querySelector('svg.lucide-coffee')).not.toBeNull();
   });
 
+  it('with no breaks says how to begin and offers to add one, but no pause', async () => {
+    await show([]);
+    expect(screen.getByText('No breaks yet. Add one to start your routine.')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Pause All' })).toBeNull();
+    const [, emptyStateAdd] = screen.getAllByRole('button', { name: 'Add Break' });
+    fireEvent.click(emptyStateAdd!);
+    expect(screen.getByRole('dialog', { name: 'Add New Break' })).toBeTruthy();
+  });
+
+  it('offers the pause only while a break is on, and the resume whenever paused', async () => {
+    await show(presetBreaks().map((definition) => ({ ...definition, enabled: false })));
+    expect(screen.queryByRole('button', { name: 'Pause All' })).toBeNull();
+    expect(screen.queryByText('No breaks yet. Add one to start your routine.')).toBeNull();
+    await publish({ isPaused: true });
+    expect(screen.getByRole('button', { name: 'Resume' })).toBeTruthy();
+    await publish({ isPaused: false });
+    host.answer('breaks.toggle', () => presetBreaks().map((item) => ({ ...item, enabled: item.id === 'water-break' })));
+    fireEvent.click(within(card('Water Break')).getByRole('switch'));
+    await settle();
+    expect(screen.getByRole('button', { name: 'Pause All' })).toBeTruthy();
+  });
+
   it('switches a break on and off', async () => {
     await show();
     host.answer('breaks.toggle', () => presetBreaks().map((item) => (item.id === 'eye-rest' ? { ...item, enabled: false } : item)));
