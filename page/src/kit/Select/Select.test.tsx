@@ -228,6 +228,17 @@ describe('Select from the keyboard', () => {
     now.mockRestore();
   });
 
+  it('counts the pause between letters from when the list was on screen, however long it took to open', () => {
+    // The first letter arrives at 1 s; the list is drawn a second later; the next letters follow
+    // at once, as letters typed meanwhile would.
+    const now = vi.spyOn(Date, 'now').mockReturnValueOnce(1_000).mockReturnValue(2_000);
+    press(['e'], 'Africa/Abidjan');
+    now.mockReturnValue(2_100);
+    for (const key of 'uropE/L') fireEvent.keyDown(zone(), { key });
+    expect(activeLabel()).toBe('Europe/London');
+    now.mockRestore();
+  });
+
   it('is one Tab stop: the options take no focus, and a pointer choice leaves the focus on the trigger', () => {
     const onChange = press([], 'Europe/Berlin');
     fireEvent.click(zone());

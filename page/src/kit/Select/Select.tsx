@@ -149,6 +149,13 @@ export function Select<V extends string = string>({
     return () => document.removeEventListener('mousedown', onMouseDown);
   }, [open]);
 
+  // The pause between typed letters counts from when the last one's result was on screen: a long
+  // list can take a while to open, and a letter typed meanwhile waits for it and still belongs to
+  // the same search.
+  useEffect(() => {
+    if (typed.current.text !== '') typed.current.at = Date.now();
+  });
+
   // The active option stays in sight while the keys move it through a long list.
   useLayoutEffect(() => {
     if (activeIndex < 0) return;
