@@ -86,7 +86,7 @@ function listStyle(place: ListPlace): Record<string, string> {
     : { ...across, top: `calc(${place.bottom}px + 0.25rem)` };
 }
 
-// Typed letters within this time of each other form one search text.
+// Letters typed within this time of the last one's result being drawn form one search text.
 const typeAheadMilliseconds = 700;
 // How many options PageUp and PageDown move over.
 const pageSize = 10;
