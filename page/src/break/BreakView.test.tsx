@@ -266,3 +266,33 @@ describe('closing the window', () => {
     expect(close).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('for a screen reader', () => {
+  const announced = () => document.querySelector('[data-testid="announcer"]')?.textContent ?? '';
+  afterEach(() => document.querySelector('[data-testid="announcer"]')?.remove());
+
+  it('is a timer with a progress bar that tells its value', () => {
+    openView();
+    advance(30_000);
+    expect(screen.getByRole('timer', { name: 'Time left' }).textContent).toBe('01:30');
+    const bar = screen.getByRole('progressbar', { name: 'Break progress' });
+    expect([bar.getAttribute('aria-valuemin'), bar.getAttribute('aria-valuemax'), bar.getAttribute('aria-valuenow')]).toEqual(['0', '100', '25']);
+  });
+
+  it('says once that the break can be skipped, when the lock runs out', () => {
+    openView();
+    advance(59_900);
+    expect(announced()).toBe('');
+    advance(100);
+    advance(200);
+    expect(announced()).toBe('You can skip the break now.');
+  });
+
+  it('says nothing of a skip that was possible from the start', () => {
+    vi.setSystemTime(start + 90_000);
+    openView();
+    advance(500);
+    expect(skipButton()).not.toBeNull();
+    expect(announced()).toBe('');
+  });
+});

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call, isInHost, type BreakDefinition } from '../bridge';
-import { Button } from '../kit';
+import { Button, announce } from '../kit';
 import { breakIconComponent } from '../kit/icons';
 import {
   breakInfoOf,
@@ -96,10 +96,24 @@ export function BreakView({
     };
   }, [breaks, defaultSkipLockDuration, search]);
 
+  // The skip button replacing the lock's text is said once, when it happens; a window that opens
+  // with the button already there says nothing more than its content.
+  const skipAllowed = counting !== null && counting.skipWait <= 0;
+  const wasLocked = useRef(false);
+  useEffect(() => {
+    if (counting === null) return;
+    if (!skipAllowed) wasLocked.current = true;
+    else if (wasLocked.current) {
+      wasLocked.current = false;
+      announce('You can skip the break now.');
+    }
+  }, [skipAllowed, counting === null]);
+
   const classes = ['break-view', 'light', reducedMotion ? 'break-view--still' : ''].filter(Boolean).join(' ');
   if (info === null || counting === null) return <main class={classes} />;
 
   const Icon = breakIconComponent(info.icon);
+  const percent = progressPercent(counting.remaining, counting.total);
   return (
     <main class={classes}>
       <div class="break-view__column">
@@ -113,13 +127,18 @@ export function BreakView({
           </div>
         </div>
         <div class="break-view__progress-group">
-          <div class="break-view__countdown">{formatCountdown(counting.remaining)}</div>
-          <div class="break-view__bar">
-            <div
-              class="break-view__fill"
-              data-testid="break-progress"
-              style={{ width: `${progressPercent(counting.remaining, counting.total)}%` }}
-            />
+          <div class="break-view__countdown" role="timer" aria-label="Time left">
+            {formatCountdown(counting.remaining)}
+          </div>
+          <div
+            class="break-view__bar"
+            role="progressbar"
+            aria-label="Break progress"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={Math.round(percent)}
+          >
+            <div class="break-view__fill" data-testid="break-progress" style={{ width: `${percent}%` }} />
           </div>
         </div>
         <div class="break-view__skip">

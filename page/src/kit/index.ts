@@ -3,6 +3,7 @@ export { Card, CardContent, CardDescription, CardHeader, CardTitle } from './Car
 export { classNames } from './classNames';
 export { Dialog, type DialogProps } from './Dialog/Dialog';
 export { IconButton, type IconButtonProps, type IconButtonSize } from './IconButton/IconButton';
+export { announce } from './announce';
 export { breakIconComponent, isBreakIcon } from './icons';
 export { Input, type InputProps } from './Input/Input';
 export { NumberInput, type NumberInputProps } from './Input/NumberInput';

@@ -160,3 +160,33 @@ describe('hiding on focus loss', () => {
     expect(error).toHaveBeenCalledWith('Failed to hide tray window', failure);
   });
 });
+
+describe('for the keyboard and a screen reader', () => {
+  it('is a landmark headed by the product name', async () => {
+    await open({});
+    expect(screen.getByRole('main')).toBeTruthy();
+    expect(screen.getByRole('heading', { level: 1, name: 'Calmora' })).toBeTruthy();
+  });
+
+  it('hides on Escape', async () => {
+    await open({});
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    await settle();
+    expect(ops()).toEqual(['window.hide']);
+  });
+
+  it.each<[string, string | null, string, string]>([
+    ['ArrowDown from no focus goes to the first button', null, 'ArrowDown', 'Pause for 30 minutes'],
+    ['ArrowDown goes to the next button', 'Pause for 30 minutes', 'ArrowDown', 'Pause for 1 hour'],
+    ['ArrowDown goes round from the last', 'Quit', 'ArrowDown', 'Pause for 30 minutes'],
+    ['ArrowUp goes round from the first', 'Pause for 30 minutes', 'ArrowUp', 'Quit'],
+    ['ArrowUp goes to the previous button', 'Settings', 'ArrowUp', 'Pause for today'],
+    ['Home goes to the first', 'Settings', 'Home', 'Pause for 30 minutes'],
+    ['End goes to the last', 'Pause for 1 hour', 'End', 'Quit'],
+  ])('%s', async (_case, from, key, to) => {
+    await open({});
+    if (from !== null) button(from).focus();
+    fireEvent.keyDown(document.activeElement ?? document.body, { key });
+    expect(document.activeElement).toBe(button(to));
+  });
+});

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect } from 'preact/hooks';
+import { useEffect, useRef } from 'preact/hooks';
 import { call } from '../bridge';
 import { breakIconComponent, classNames } from '../kit';
 import { useStore, type SchedulerStatusMirror } from '../stores';
@@ -51,6 +51,24 @@ async function quit(): Promise<void> {
   await call('quit_app');
 }
 
+// The button a key moves to from the one at `current` (-1: none has the focus), if the key moves.
+function nextButton(buttons: HTMLElement[], current: number, key: string): HTMLElement | undefined {
+  const count = buttons.length;
+  if (count === 0) return undefined;
+  switch (key) {
+    case 'ArrowDown':
+      return buttons[(current + 1) % count];
+    case 'ArrowUp':
+      return buttons[current < 0 ? count - 1 : (current - 1 + count) % count];
+    case 'Home':
+      return buttons[0];
+    case 'End':
+      return buttons[count - 1];
+    default:
+      return undefined;
+  }
+}
+
 interface TrayButtonProps {
   onClick: () => void;
   danger?: boolean;
@@ -83,11 +101,31 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
     return () => window.removeEventListener('blur', onBlur);
   }, []);
 
+  // Escape puts the panel away as a click outside does; the arrow keys, Home and End move
+  // between its buttons as in a menu, round from the last to the first.
+  const panelRef = useRef<HTMLElement>(null);
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        void hideTrayWindow();
+        return;
+      }
+      const buttons = [...(panelRef.current?.querySelectorAll<HTMLElement>('button') ?? [])];
+      const next = nextButton(buttons, buttons.indexOf(document.activeElement as HTMLElement), event.key);
+      if (next === undefined) return;
+      event.preventDefault();
+      next.focus();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+
   return (
-    <div class="tray-view">
+    <main class="tray-view" ref={panelRef}>
       <div class="tray-view__header">
         <span class="tray-view__mark" aria-hidden="true" />
-        <span class="tray-view__product">Calmora</span>
+        <h1 class="tray-view__product">Calmora</h1>
       </div>
       <section class="tray-view__next">
         <p class="tray-view__caption">Next Break</p>
@@ -124,6 +162,6 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
           Quit
         </TrayButton>
       </div>
-    </div>
+    </main>
   );
 }

@@ -26,6 +26,7 @@ From a shell test (after `source lib/session.sh`), the same through `wd COMMAND 
     wd text CSS                    wd click CSS | wd click-text TEXT | wd click-name NAME | wd click-at X Y
     wd attr CSS NAME               wd keys CSS TEXT-WITH-KEY-NAMES (e.g. "20{Enter}", "{Escape}")
     wd press KEY-NAMES (keys together on the focused element, e.g. "{Control}r")
+    wd type KEY-NAMES (keys one after another on the focused element, e.g. "Eu{Enter}")
     wd exec SCRIPT [ARG...]        wd wait-text CSS TEXT [SECONDS]
     wd labels                      wd screenshot PATH
 
@@ -235,6 +236,23 @@ class Session:
         ups = [{"type": "keyUp", "value": key} for key in reversed(keys)]
         self.request("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": downs + ups}]})
 
+    def type_keys(self, *keys):
+        """Presses and releases each of `keys` in turn on whatever has the focus, as a user typing
+        them; a key is a character or one of Keys ("Eu" types two letters)."""
+        actions = []
+        for key in "".join(keys):
+            actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+        self.request("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+    def focused(self):
+        """What has the focus: its tag, role, accessible name as the page names it (aria-label,
+        its label or its text) and its text."""
+        return self.execute(
+            "const e = document.activeElement; if (!e || e === document.body) return null;"
+            "const label = e.getAttribute('aria-label') ?? e.labels?.[0]?.textContent ?? e.getAttribute('title');"
+            "return {tag: e.tagName.toLowerCase(), role: e.getAttribute('role'),"
+            " name: (label ?? e.textContent).trim(), text: e.textContent.trim()}")
+
     def click_at(self, x, y):
         """A pointer click at (x, y) in the viewport, on whatever is drawn there: a place beside
         a dialog's panel, for one."""
@@ -350,6 +368,8 @@ def _main(argv):
         page.find_css(args[0]).send_keys(Keys.expand(args[1]))
     elif command == "press":
         page.press(*Keys.expand(args[0]))
+    elif command == "type":
+        page.type_keys(*Keys.expand(args[0]))
     elif command == "exec":
         result = page.execute(args[0], *args[1:])
         output = result if isinstance(result, str) else json.dumps(result)

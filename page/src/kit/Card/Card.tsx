@@ -12,8 +12,14 @@ export function CardHeader({ class: extraClass, className, ...rest }: DivProps) 
   return <div class={classNames('card__header', extraClass, className)} {...rest} />;
 }
 
-export function CardTitle({ class: extraClass, className, ...rest }: HeadingHTMLAttributes<HTMLHeadingElement>) {
-  return <h3 class={classNames('card__title', extraClass, className)} {...rest} />;
+export interface CardTitleProps extends HeadingHTMLAttributes<HTMLHeadingElement> {
+  // The heading's level in the page's outline: 2 for cards right under the view's title.
+  level?: 2 | 3;
+}
+
+export function CardTitle({ level = 3, class: extraClass, className, ...rest }: CardTitleProps) {
+  const Heading = level === 2 ? 'h2' : 'h3';
+  return <Heading class={classNames('card__title', extraClass, className)} {...rest} />;
 }
 
 export function CardDescription({ class: extraClass, className, ...rest }: HTMLAttributes<HTMLParagraphElement>) {

@@ -50,9 +50,11 @@ describe('Dialog', () => {
   it('closes on Escape even while one of its lists is open', () => {
     const onClose = vi.fn();
     render(<Editor onClose={onClose} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Sound' }));
+    const trigger = screen.getByRole('combobox', { name: 'Sound' });
+    trigger.focus();
+    fireEvent.keyDown(trigger, { key: 'ArrowDown' });
     expect(screen.getByRole('listbox')).toBeTruthy();
-    fireEvent.keyDown(screen.getByRole('option', { name: 'Chime' }), { key: 'Escape' });
+    fireEvent.keyDown(trigger, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -87,7 +89,8 @@ describe('Dialog', () => {
     opener.focus();
     fireEvent.click(opener);
     expect(document.body.style.overflow).toBe('hidden');
-    expect(document.activeElement).toBe(screen.getByRole('dialog'));
+    // The first control of the content has the focus, not the close button before it.
+    expect(document.activeElement).toBe(screen.getByRole('combobox', { name: 'Sound' }));
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(document.body.style.overflow).toBe('scroll');
     expect(document.activeElement).toBe(opener);
@@ -95,6 +98,11 @@ describe('Dialog', () => {
     // The key listener went with the dialog.
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  it('focuses its panel when the content has no control', () => {
+    render(<Dialog isOpen onClose={vi.fn()} title="Delete Schedule" description="Nothing to choose." />);
+    expect(document.activeElement).toBe(screen.getByRole('dialog'));
   });
 
   it('restores the body when it is taken down while open', () => {

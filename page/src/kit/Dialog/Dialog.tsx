@@ -50,7 +50,11 @@ export function Dialog({ isOpen, onClose, title, description, children }: Dialog
     const previousOverflow = document.body.style.overflow;
     const previousFocus = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     document.body.style.overflow = 'hidden';
-    panelRef.current?.focus();
+    // The first control of the content, so that one can type at once; the panel itself where
+    // the content has none.
+    const panel = panelRef.current;
+    const first = panel?.querySelector('.dialog__content')?.querySelector<HTMLElement>(focusableSelector);
+    (first ?? panel)?.focus();
 
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === 'Escape') closeRef.current();

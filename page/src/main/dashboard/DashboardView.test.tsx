@@ -31,6 +31,11 @@ async function show(breaks: BreakDefinition[] = presetBreaks()) {
 const card = (name: string) => screen.getByRole('article', { name });
 const countdown = () => screen.getByRole('timer').textContent;
 const nextBreakCard = () => screen.getByText('Your next break is in').parentElement!;
+// What the page last said to a screen reader, once its live region has taken the text.
+async function announced() {
+  await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
+  return document.querySelector('[data-testid="announcer"]')?.textContent;
+}
 
 beforeEach(() => {
   host = installFakeHost({ 'scheduler.pause': () => null, 'scheduler.resume': () => null });
@@ -153,6 +158,28 @@ describe('break schedule', () => {
     expect(card('Water Break').querySelector('svg.lucide-coffee')).not.toBeNull();
   });
 
+  it('with no breaks says how to begin and offers to add one, but no pause', async () => {
+    await show([]);
+    expect(screen.getByText('No breaks yet. Add one to start your routine.')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Pause All' })).toBeNull();
+    const [, emptyStateAdd] = screen.getAllByRole('button', { name: 'Add Break' });
+    fireEvent.click(emptyStateAdd!);
+    expect(screen.getByRole('dialog', { name: 'Add New Break' })).toBeTruthy();
+  });
+
+  it('offers the pause only while a break is on, and the resume whenever paused', async () => {
+    await show(presetBreaks().map((definition) => ({ ...definition, enabled: false })));
+    expect(screen.queryByRole('button', { name: 'Pause All' })).toBeNull();
+    expect(screen.queryByText('No breaks yet. Add one to start your routine.')).toBeNull();
+    await publish({ isPaused: true });
+    expect(screen.getByRole('button', { name: 'Resume' })).toBeTruthy();
+    await publish({ isPaused: false });
+    host.answer('breaks.toggle', () => presetBreaks().map((item) => ({ ...item, enabled: item.id === 'water-break' })));
+    fireEvent.click(within(card('Water Break')).getByRole('switch'));
+    await settle();
+    expect(screen.getByRole('button', { name: 'Pause All' })).toBeTruthy();
+  });
+
   it('switches a break on and off', async () => {
     await show();
     host.answer('breaks.toggle', () => presetBreaks().map((item) => (item.id === 'eye-rest' ? { ...item, enabled: false } : item)));
@@ -179,10 +206,13 @@ describe('dialogs', () => {
     expect(definition).toMatchObject({ name: 'Tea', intervalMinutes: 45, durationSeconds: 300 });
     expect(screen.getByRole('dialog')).toBeTruthy();
 
+    expect(await announced()).not.toBe('Tea added.');
+
     adding.release([...presetBreaks(), definition]);
     await settle();
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(card('Tea')).toBeTruthy();
+    expect(await announced()).toBe('Tea added.');
   });
 
   it('starts a fresh form after a cancelled add', async () => {
@@ -268,5 +298,6 @@ describe('dialogs', () => {
     await settle();
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.queryByRole('article', { name: 'Walking Break' })).toBeNull();
+    expect(await announced()).toBe('Walking Break deleted.');
   });
 });

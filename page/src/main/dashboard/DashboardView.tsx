@@ -1,7 +1,7 @@
 import { Pause, Pencil, Play, Plus, Trash2 } from 'lucide-preact';
 import { useId, useState } from 'preact/hooks';
 import type { BreakDefinition } from '../../bridge';
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Dialog, IconButton, Toggle, breakIconComponent } from '../../kit';
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Dialog, IconButton, Toggle, announce, breakIconComponent } from '../../kit';
 import { useStore, type BreakStore, type SchedulerStatusMirror } from '../../stores';
 import { BreakForm } from '../editor/BreakForm';
 import { NextBreakCard } from './NextBreakCard';
@@ -25,6 +25,10 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
   const [isAdding, setAdding] = useState(false);
   const [editing, setEditing] = useState<BreakDefinition | null>(null);
   const [deleting, setDeleting] = useState<BreakDefinition | null>(null);
+  // A pause with no break switched on holds nothing back, and would silently hold back the first
+  // break the user then adds or switches on: the pause is offered only where there is something
+  // to pause. "Resume" stays whenever the schedule is paused.
+  const canPause = !isLoading && breaks.some((definition) => definition.enabled);
 
   return (
     <div class="dashboard">
@@ -40,10 +44,12 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
               Resume
             </Button>
           ) : (
-            <Button variant="outline" data-testid="pause-toggle" onClick={() => void schedulerStatus.pauseScheduler()}>
-              <Pause class="dashboard__button-icon" />
-              Pause All
-            </Button>
+            canPause && (
+              <Button variant="outline" data-testid="pause-toggle" onClick={() => void schedulerStatus.pauseScheduler()}>
+                <Pause class="dashboard__button-icon" />
+                Pause All
+              </Button>
+            )
           )}
           <Button onClick={() => setAdding(true)}>
             <Plus class="dashboard__button-icon" />
@@ -63,6 +69,14 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         </div>
         {isLoading ? (
           <p class="dashboard__small-muted pulse">Loading schedule...</p>
+        ) : breaks.length === 0 ? (
+          <div class="dashboard__empty">
+            <p class="dashboard__small-muted">No breaks yet. Add one to start your routine.</p>
+            <Button variant="outline" onClick={() => setAdding(true)}>
+              <Plus class="dashboard__button-icon" />
+              Add Break
+            </Button>
+          </div>
         ) : (
           <div class="dashboard__grid">
             {breaks.map((definition) => (
@@ -83,6 +97,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
           onSubmit={async (record) => {
             await breakStore.addBreak(record);
             setAdding(false);
+            announce(`${record.name} added.`);
           }}
           onCancel={() => setAdding(false)}
         />
@@ -122,6 +137,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
                 onClick={async () => {
                   await breakStore.deleteBreak(deleting.id);
                   setDeleting(null);
+                  announce(`${deleting.name} deleted.`);
                 }}
               >
                 Delete

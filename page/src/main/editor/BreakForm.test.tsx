@@ -134,7 +134,7 @@ describe('validation', () => {
     const { onSubmit } = showForm({ ...water, startTime: '10:00', endTime: '10:00' });
     fireEvent.click(submitButton());
     expect(onSubmit).not.toHaveBeenCalled();
-    expect(screen.queryByText('Start time must be before end time')).toBeNull();
+    expect(document.querySelector('.break-form__error')).toBeNull();
     openAdvanced();
     expect(screen.getByText('Start time must be before end time')).toBeTruthy();
   });

@@ -4,6 +4,7 @@ import { breakIcons, newBreakTemplate, type BreakDefinition } from '../../bridge
 import { Button, Input, Label, NumberInput, TimeInput, Toggle, breakIconComponent, classNames } from '../../kit';
 import { newBreakId } from './breakId';
 import { toggleDay, validateBreak, type BreakFormErrors } from './breakFormRules';
+import { holdsHiddenErrorAttribute, useFocusOnRefusal } from './useFocusOnRefusal';
 import './BreakForm.css';
 
 export interface BreakFormProps {
@@ -30,6 +31,9 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const [errors, setErrors] = useState<BreakFormErrors>({});
   const pending = useRef(false);
+  const formRef = useRef<HTMLFormElement>(null);
+  const [refusals, setRefusals] = useState(0);
+  useFocusOnRefusal(formRef, refusals);
   const ids = useId();
   const fieldId = (name: string) => `${ids}-${name}`;
 
@@ -44,7 +48,10 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
     if (pending.current) return;
     const found = validateBreak(record);
     setErrors(found);
-    if (Object.keys(found).length > 0) return;
+    if (Object.keys(found).length > 0) {
+      setRefusals((count) => count + 1);
+      return;
+    }
     pending.current = true;
     try {
       await onSubmit(record);
@@ -62,6 +69,15 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
   const invalidProps = (key: 'name' | 'intervalMinutes' | 'durationSeconds') =>
     errors[key] === undefined ? {} : { 'aria-invalid': 'true' as const, 'aria-describedby': fieldId(`${key}-error`) };
 
+  // The time message stands in the advanced section; while that is closed, its toggle carries the
+  // message for a screen reader and takes the focus in the fields' place.
+  const timeErrorHidden = errors.time !== undefined && !advancedOpen;
+  const hiddenTimeError = timeErrorHidden
+    ? { 'aria-describedby': fieldId('hidden-time-error'), [holdsHiddenErrorAttribute]: '' }
+    : {};
+  const timeInvalidProps =
+    errors.time === undefined ? {} : { 'aria-invalid': 'true' as const, 'aria-describedby': fieldId('time-error') };
+
   const requiredNumberField = (key: 'intervalMinutes' | 'durationSeconds', label: string) => (
     <div class="break-form__field">
       <Label htmlFor={fieldId(key)}>{label}</Label>
@@ -72,7 +88,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
 
   return (
     // The rules here replace the browser's own checks, so that typed values reach them as typed.
-    <form class="break-form" noValidate onSubmit={submit}>
+    <form class="break-form" noValidate onSubmit={submit} ref={formRef}>
       <div class="break-form__fields">
         <div class="break-form__field">
           <Label htmlFor={fieldId('name')}>Break Name</Label>
@@ -130,10 +146,16 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
           aria-expanded={advancedOpen ? 'true' : 'false'}
           aria-controls={fieldId('advanced')}
           onClick={() => setAdvancedOpen(!advancedOpen)}
+          {...hiddenTimeError}
         >
           {advancedOpen ? <ChevronUp class="break-form__chevron" /> : <ChevronDown class="break-form__chevron" />}
           Advanced Settings
         </button>
+        {timeErrorHidden && (
+          <span class="visually-hidden" id={fieldId('hidden-time-error')}>
+            {errors.time}
+          </span>
+        )}
         {advancedOpen && (
           <div class="break-form__advanced-body" id={fieldId('advanced')}>
             <div class="break-form__field" role="group" aria-labelledby={fieldId('days')}>
@@ -165,7 +187,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
                     id={fieldId('start')}
                     value={record.startTime}
                     onTime={(startTime) => change({ startTime })}
-                    aria-describedby={errors.time === undefined ? undefined : fieldId('time-error')}
+                    {...timeInvalidProps}
                   />
                 </div>
                 <div class="break-form__field">
@@ -174,7 +196,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
                     id={fieldId('end')}
                     value={record.endTime}
                     onTime={(endTime) => change({ endTime })}
-                    aria-describedby={errors.time === undefined ? undefined : fieldId('time-error')}
+                    {...timeInvalidProps}
                   />
                 </div>
               </div>

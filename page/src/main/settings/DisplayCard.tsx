@@ -5,7 +5,7 @@ import { Label, Select, type SelectOption } from '../../kit';
 import { SettingsCard, type SettingsSectionProps } from './SettingsParts';
 import { monitorOptions } from './settingsRules';
 
-const targetOptions: SelectOption[] = [
+const targetOptions: SelectOption<DisplayTarget>[] = [
   { value: 'primary', label: 'Primary Display' },
   { value: 'all', label: 'All Displays' },
   { value: 'selected', label: 'Selected Display' },
@@ -27,7 +27,7 @@ export function DisplayCard({ settings, update, monitors }: DisplayCardProps) {
           id={targetId}
           value={settings.displayTarget}
           options={targetOptions}
-          onChange={(value) => update({ displayTarget: value as DisplayTarget })}
+          onChange={(displayTarget) => update({ displayTarget })}
         />
       </div>
       {settings.displayTarget === 'selected' && (

@@ -4,7 +4,7 @@ import { call, type SoundType } from '../../bridge';
 import { Button, Label, Select, Slider, type SelectOption } from '../../kit';
 import { SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
 
-const soundTypeOptions: SelectOption[] = [
+const soundTypeOptions: SelectOption<SoundType>[] = [
   { value: 'chime', label: 'Premium Chime (Default)' },
   { value: 'digital', label: 'Digital Alert' },
   { value: 'system', label: 'System Notification' },
@@ -56,7 +56,7 @@ export function GeneralCard({ settings, update }: SettingsSectionProps) {
                   class="settings-sound__select"
                   value={settings.soundType || 'chime'}
                   options={soundTypeOptions}
-                  onChange={(value) => update({ soundType: value as SoundType })}
+                  onChange={(soundType) => update({ soundType })}
                 />
                 <Button variant="outline" size="icon" title="Preview Sound" aria-label="Preview Sound" onClick={previewSound}>
                   <Play class="settings-icon" />

@@ -5,7 +5,7 @@ import { Label, Select, type SelectOption } from '../../kit';
 import { NumberField, SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
 import { idleThresholdMinutes } from './settingsRules';
 
-const idleBehaviorOptions: SelectOption[] = [
+const idleBehaviorOptions: SelectOption<IdleBehavior>[] = [
   { value: 'postpone', label: 'Postpone until I return' },
   { value: 'pause', label: 'Pause Calmora' },
   { value: 'continue', label: 'Trigger break anyway' },
@@ -37,9 +37,12 @@ export function IdleDetectionCard({ settings, update }: SettingsSectionProps) {
               id={behaviorId}
               value={settings.idleBehavior}
               options={idleBehaviorOptions}
-              onChange={(value) => update({ idleBehavior: value as IdleBehavior })}
+              onChange={(idleBehavior) => update({ idleBehavior })}
+              aria-describedby={`${behaviorId}-hint`}
             />
-            <p class="settings-hint">What happens to missed breaks.</p>
+            <p class="settings-hint" id={`${behaviorId}-hint`}>
+              What happens to missed breaks.
+            </p>
           </div>
         </div>
       )}

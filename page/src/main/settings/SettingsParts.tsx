@@ -23,7 +23,7 @@ export function SettingsCard({ title, description, icon: Icon, children }: Setti
   return (
     <Card>
       <CardHeader>
-        <CardTitle class="settings-card__title">
+        <CardTitle level={2} class="settings-card__title">
           {Icon !== undefined && <Icon class="settings-card__icon" />}
           {title}
         </CardTitle>

@@ -15,7 +15,7 @@ let stored: GlobalSettings;
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const updates = () => host!.callsOf('settings.update');
 const switchNamed = (name: string) => screen.getByRole('switch', { name });
-const selectNamed = (name: string) => screen.getByRole('button', { name });
+const selectNamed = (name: string) => screen.getByRole('combobox', { name });
 
 function choose(selectName: string, optionName: string) {
   fireEvent.click(selectNamed(selectName));
@@ -106,6 +106,19 @@ describe('each control writes its one field at once', () => {
 });
 
 describe('settings view', () => {
+  it('heads each card one level under the view', async () => {
+    await open();
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Settings');
+    expect(screen.getAllByRole('heading', { level: 2 }).map((heading) => heading.textContent)).toEqual([
+      'General',
+      'Break Behavior',
+      'Working Hours',
+      'Idle Detection',
+      'Display',
+      'Appearance',
+    ]);
+  });
+
   it('shows the stored values on its controls', async () => {
     await open({
       launchAtStartup: true,

@@ -63,8 +63,9 @@ export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHo
           value={shownZone}
           options={zoneOptions}
           onChange={(timezone) => changeWorkingHours(() => ({ timezone }))}
+          aria-describedby={`${zoneId}-hint`}
         />
-        <p class="settings-hint">
+        <p class="settings-hint" id={`${zoneId}-hint`}>
           Select the time zone for your working hours.
         </p>
       </div>
