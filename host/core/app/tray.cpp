@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/base/log.hpp"
 
@@ -20,6 +21,31 @@ std::optional<windows::Monitor> main_monitor(const std::vector<windows::Monitor>
         if (monitor.primary) return monitor;
     if (monitors.empty()) return std::nullopt;
     return monitors.front();
+}
+
+// A monitor's area in the screen's physical pixels: its logical rectangle times its scale.
+struct PhysicalArea {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+PhysicalArea physical_area(const windows::Monitor& monitor) {
+    const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
+    return {std::llround(monitor.x * scale), std::llround(monitor.y * scale),
+            static_cast<int>(std::lround(monitor.width * scale)), static_cast<int>(std::lround(monitor.height * scale))};
+}
+
+// The monitor that holds the click; none when the click is on no monitor.
+std::optional<windows::Monitor> monitor_holding(const std::vector<windows::Monitor>& monitors,
+                                                system::ScreenPoint click) {
+    for (const auto& monitor : monitors) {
+        const PhysicalArea area = physical_area(monitor);
+        if (click.x >= area.x && click.x < area.x + area.width && click.y >= area.y && click.y < area.y + area.height)
+            return monitor;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -141,17 +167,27 @@ void Tray::toggle_tray_window(std::optional<system::ScreenPoint> click) {
 void Tray::show_tray_window(std::optional<system::ScreenPoint> click, const std::vector<windows::Monitor>& monitors,
                             bool first_showing) {
     if (!m_windows.exists(tray_window_label)) return;
-    const auto monitor = main_monitor(monitors);
-    // The click and the window service's positions are both in the screen's physical pixels
-    // (the window server turns a position into the toolkit's units, knowing each monitor's
-    // scale); only the monitor's size comes in logical units and is brought to physical here.
-    std::optional<ScreenSize> physical;
+    // The rule is applied in the coordinates of the monitor that holds the click, so a click on
+    // a second monitor opens the window there; a click on no monitor counts on the main one.
+    std::optional<windows::Monitor> monitor;
+    if (click) monitor = monitor_holding(monitors, *click);
+    if (!monitor) monitor = main_monitor(monitors);
     if (monitor) {
-        const double scale = monitor->scale_factor > 0 ? monitor->scale_factor : 1.0;
-        physical = ScreenSize{static_cast<int>(std::lround(monitor->width * scale)),
-                              static_cast<int>(std::lround(monitor->height * scale))};
+        const PhysicalArea area = physical_area(*monitor);
+        std::optional<system::ScreenPoint> local;
+        if (click) {
+            constexpr std::int64_t least = std::numeric_limits<int>::min();
+            constexpr std::int64_t most = std::numeric_limits<int>::max();
+            local = system::ScreenPoint{static_cast<int>(std::clamp(click->x - area.x, least, most)),
+                                        static_cast<int>(std::clamp(click->y - area.y, least, most))};
+        }
+        // The click and the window service's positions are both in the screen's physical pixels
+        // (the window server turns a position into the toolkit's units, knowing each monitor's
+        // scale); only the monitors come in logical units and are brought to physical here.
+        if (auto position = tray_window_position(local, ScreenSize{area.width, area.height}))
+            m_windows.move(tray_window_label, static_cast<int>(position->x + area.x),
+                           static_cast<int>(position->y + area.y));
     }
-    if (auto position = tray_window_position(click, physical)) m_windows.move(tray_window_label, position->x, position->y);
     m_showing_window = first_showing;
     m_windows.show(tray_window_label);
     m_windows.focus(tray_window_label);

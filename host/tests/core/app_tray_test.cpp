@@ -233,6 +233,37 @@ TEST_F(TrayTest, PlacementUsesThePrimaryMonitorInPhysicalPixels) {
     EXPECT_EQ(window_service.actions, (std::vector<std::string>{"show tray", "focus tray"}));
 }
 
+// The rule is applied on the monitor that holds the click, in that monitor's coordinates: beside
+// the primary DUMMY0 (2880 x 1800) lies DUMMY1 (1920 x 1080) from x = 2880 on.
+TEST_F(TrayTest, TheWindowOpensOnTheMonitorThatHoldsTheClick) {
+    tray.init_tray();
+    struct Case {
+        ScreenPoint click;
+        std::string move;
+    };
+    const std::vector<Case> cases = {
+        {{4788, 30}, "move tray 4530,40"},     // DUMMY1's top-right corner: pulled inside its right edge
+        {{3000, 1070}, "move tray 2870,720"},  // DUMMY1's lower half: above the click
+        {{3500, 500}, "move tray 3370,510"},   // DUMMY1's upper half: below the click
+        {{2879, 12}, "move tray 2610,22"},     // DUMMY0's last column
+        {{4000, 1500}, "move tray 2610,1150"}, // on no monitor: the primary one, at its nearest pixel
+    };
+    for (const auto& c : cases) {
+        window_service.actions.clear();
+        click(c.click);
+        ASSERT_FALSE(window_service.actions.empty());
+        EXPECT_EQ(window_service.actions.front(), c.move) << c.click.x << "," << c.click.y;
+        click(c.click);  // hides it again
+    }
+
+    // A doubled second monitor: its area in physical pixels is its logical one times two.
+    window_service.monitors = std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true},
+                                                            {"DP-1", 1440, 0, 1440, 900, 2.0, false}};
+    window_service.actions.clear();
+    click(ScreenPoint{5750, 20});
+    EXPECT_EQ(window_service.actions.front(), "move tray 5490,30");
+}
+
 TEST_F(TrayTest, ClosingTheTrayWindowHidesItAndTheNextClickShowsTheSameWindow) {
     tray.init_tray();
     click(ScreenPoint{1000, 12});
@@ -268,3 +299,4 @@ TEST_F(TrayTest, AWindowThatCannotBeOpenedIsLoggedAndTheNextClickTriesAgain) {
 
 }  // namespace
 }  // namespace calmora::scheduler::testing
+
