@@ -157,7 +157,7 @@ panel_at_click() {
 }
 activate
 panel_box=none
-check "Activate at (3828, 30): the panel opens under the click on HEADLESS-2 (changed: $panel_box)" \
+check "Activate at (3828, 30): the panel opens right under the click on HEADLESS-2" \
   within 30 panel_at_click
 echo "# the panel's box on HEADLESS-2: $panel_box"
 keep_png panel HEADLESS-2
