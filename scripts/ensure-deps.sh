@@ -8,6 +8,8 @@ packages=(
   build-essential cmake pkg-config
   libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxrandr-dev
+  # break windows and the tray panel as layer surfaces on Wayland desktops that offer them
+  libgtk-layer-shell-dev
   # idle notifications of Wayland compositors: the client library and the protocols' XML
   libwayland-dev wayland-protocols plasma-wayland-protocols
   libgtest-dev googletest
@@ -19,8 +21,9 @@ packages=(
   at-spi2-core python3-pyatspi
   # driving the real pages (WebKit's WebDriver) and a real StatusNotifierWatcher for the tray
   webkit2gtk-driver haskell-status-notifier-item-utils
-  # a Wayland compositor that runs headless, for the idle time of a Wayland session
-  sway
+  # Wayland compositors that run headless, for the idle time and the windows of a Wayland
+  # session; waybar is the tray there, grim takes an output's picture
+  sway waybar grim mutter
   # a stand-in desktop portal (colour scheme) in the tests
   python3-gi gir1.2-glib-2.0
   # counting the store's writes in bench/pause_writes.sh

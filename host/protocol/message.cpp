@@ -101,7 +101,7 @@ json encode_monitor(const Monitor& m) {
     return {{"name", m.name},     {"x", m.x},
             {"y", m.y},           {"width", m.width},
             {"height", m.height}, {"scale_factor", m.scale_factor},
-            {"primary", m.primary}};
+            {"primary", m.primary},   {"model", m.model}};
 }
 
 Monitor decode_monitor(const json& j) {
@@ -109,7 +109,7 @@ Monitor decode_monitor(const json& j) {
     return Monitor{field<std::string>(j, "name"),   field<int>(j, "x"),
                    field<int>(j, "y"),              field<int>(j, "width"),
                    field<int>(j, "height"),         field<double>(j, "scale_factor"),
-                   field<bool>(j, "primary")};
+                   field<bool>(j, "primary"),       optional_field<std::string>(j, "model").value_or("")};
 }
 
 template <typename Message, typename Decode>

@@ -58,6 +58,7 @@ struct WindowOptions {
 };
 
 struct Monitor {
+    // The connector's name (DP-1, HDMI-A-1), the same across runs and session types.
     std::string name;
     int x = 0;
     int y = 0;
@@ -65,6 +66,9 @@ struct Monitor {
     int height = 0;
     double scale_factor = 1.0;
     bool primary = false;
+    // The monitor's make or model, for people to tell monitors apart; empty when unknown.
+    // `name` is what identifies a monitor.
+    std::string model = {};
 
     bool operator==(const Monitor&) const = default;
 };

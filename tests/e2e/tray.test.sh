@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tray icon: a StatusNotifierItem that registers with the desktop's watcher (also one that
-# starts later, or again), toggles the tray window next to the click on a 2880 x 1800 screen, and
-# follows the "Show System Tray Icon" setting.
+# starts later, or again), toggles the tray window next to the click on a 2880 x 1800 screen (also
+# scaled by 2), and follows the "Show System Tray Icon" setting.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 E2E_SCREEN=2880x1800x24 e2e_start_desktop
@@ -33,7 +33,7 @@ tray_window() { xdotool search --onlyvisible --name '^Calmora Tray$' 2>/dev/null
 tray_shown_at() {
   local window; window=$(tray_window)
   [[ -n $window ]] && xdotool getwindowgeometry "$window" | grep -q "Position: $1 " &&
-    xdotool getwindowgeometry "$window" | grep -q "Geometry: 260x340"
+    xdotool getwindowgeometry "$window" | grep -q "Geometry: ${2:-260x340}"
 }
 tray_hidden() { [[ -z $(tray_window) ]]; }
 
@@ -68,6 +68,20 @@ kill "$E2E_WATCHER_PID"
 wait_for not_registered
 e2e_start_tray_watcher
 check "a watcher that starts again gets the item again" wait_for registered
+stop_calmora
+
+# A doubled desktop: the clicks and the placement are in the screen's pixels as before; the
+# panel is 520 x 680 of them now.
+export GDK_SCALE=2
+start_with_settings '{"startMinimized": true}'
+unset GDK_SCALE
+wait_for registered
+activate 1000 12
+check "scaled by 2, a click at (1000, 12) shows it at (870, 22)" wait_for tray_shown_at 870,22 520x680
+activate 1000 12
+wait_for tray_hidden
+activate 1500 800
+check "and a click at (1500, 800), in the upper half, at (1370, 810)" wait_for tray_shown_at 1370,810 520x680
 stop_calmora
 
 # The setting off at start: no item at all; on again: the item is back.

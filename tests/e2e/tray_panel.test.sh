@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tray panel driven through WebDriver: "Pause for 1 hour" hides it and pauses the schedule
 # (the panel then offers "Resume Schedule" and the dashboard reads PAUSED); "Settings" brings the
-# main window forward; the panel hides when another window takes the focus; "Quit" during a break
+# main window forward; the panel hides when another window takes the focus, and Alt+F4 hides it
+# without destroying it; "Quit" during a break
 # ends Calmora with 0, clears the break and keeps the due times. How a test drives a page:
 # tests/e2e/README.md.
 source "$(dirname "$0")/lib/session.sh"
@@ -58,6 +59,23 @@ e2e_track $!
 other=$(e2e_wait_window '^other$' 10 | head -n1)
 xdotool windowactivate --sync "$other" 2>/dev/null
 check "the panel hides when another window takes the focus" e2e_wait_until 10 tray_hidden
+
+# Alt+F4 on the panel (a real key, through the window manager) only hides it: the panel is made
+# once, and the next click shows the same window again.
+check "the panel opens again" open_panel
+panel=$(xdotool search --onlyvisible --name '^Calmora Tray$' | head -n1)
+panel_focused() { [[ $(xdotool getactivewindow 2>/dev/null) == "$panel" ]]; }
+check "it has the focus" e2e_wait_until 10 panel_focused
+wd exec 'window.__sameTrayPage = true' >/dev/null
+xdotool key alt+F4
+check "Alt+F4 hides the panel" e2e_wait_until 10 tray_hidden
+check "the next click shows it again" open_panel
+same_panel() { [[ $(xdotool search --onlyvisible --name '^Calmora Tray$' | head -n1) == "$panel" ]]; }
+check "as the same window, not a new one" same_panel
+same_page() { [[ $(wd switch tray && wd exec 'return window.__sameTrayPage === true') == *true ]]; }
+check "with the same page in it" same_page
+click_icon
+e2e_wait_until 10 tray_hidden
 
 # The focus the panel loses by being hidden must not hide it after the next click has shown it,
 # however late its page hears of it: here its web process is held while the icon is clicked

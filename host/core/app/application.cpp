@@ -112,6 +112,8 @@ Application::Application(Context context) : m_context(std::move(context)) {
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
         Services& services = *m_services;
         if (event.kind == windows::WindowEventKind::close_requested) {
+            // The tray hides its own window.
+            if (event.label == tray_window_label) return;
             if (event.label != main_window_label) {
                 services.windows.close(event.label);
                 return;

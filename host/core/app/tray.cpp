@@ -1,6 +1,9 @@
 #include "core/app/tray.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/base/log.hpp"
 
@@ -18,6 +21,31 @@ std::optional<windows::Monitor> main_monitor(const std::vector<windows::Monitor>
         if (monitor.primary) return monitor;
     if (monitors.empty()) return std::nullopt;
     return monitors.front();
+}
+
+// A monitor's area in the screen's physical pixels: its logical rectangle times its scale.
+struct PhysicalArea {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+PhysicalArea physical_area(const windows::Monitor& monitor) {
+    const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
+    return {std::llround(monitor.x * scale), std::llround(monitor.y * scale),
+            static_cast<int>(std::lround(monitor.width * scale)), static_cast<int>(std::lround(monitor.height * scale))};
+}
+
+// The monitor that holds the click; none when the click is on no monitor.
+std::optional<windows::Monitor> monitor_holding(const std::vector<windows::Monitor>& monitors,
+                                                system::ScreenPoint click) {
+    for (const auto& monitor : monitors) {
+        const PhysicalArea area = physical_area(monitor);
+        if (click.x >= area.x && click.x < area.x + area.width && click.y >= area.y && click.y < area.y + area.height)
+            return monitor;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -40,12 +68,19 @@ windows::WindowOptions tray_window_options() {
 
 std::optional<system::ScreenPoint> tray_window_position(std::optional<system::ScreenPoint> click,
                                                         std::optional<ScreenSize> monitor) {
-    if (!click || !monitor) return std::nullopt;
-    int x = click->x - tray_window_width / 2;
-    if (x + tray_window_width > monitor->width) x = monitor->width - tray_window_width - tray_window_margin;
-    const int y = click->y > monitor->height / 2 ? click->y - tray_window_height - tray_window_margin
-                                                 : click->y + tray_window_margin;
-    return system::ScreenPoint{x, y};
+    if (!click || !monitor || monitor->width <= 0 || monitor->height <= 0) return std::nullopt;
+    // A tray reports whatever it likes (Activate takes any 32-bit integers): a click off the
+    // monitor is taken at the monitor's nearest pixel, so the panel lands on the monitor, and
+    // the sums below are 64-bit so that nothing wraps on the way.
+    const std::int64_t width = monitor->width;
+    const std::int64_t height = monitor->height;
+    const std::int64_t cx = std::clamp<std::int64_t>(click->x, 0, width - 1);
+    const std::int64_t cy = std::clamp<std::int64_t>(click->y, 0, height - 1);
+    std::int64_t x = cx - tray_window_width / 2;
+    if (x + tray_window_width > width) x = width - tray_window_width - tray_window_margin;
+    const std::int64_t y = cy > height / 2 ? cy - tray_window_height - tray_window_margin : cy + tray_window_margin;
+    // Both stay within the monitor's size, give or take the panel's, so they fit an int.
+    return system::ScreenPoint{static_cast<int>(x), static_cast<int>(y)};
 }
 
 Tray::Tray(system::TrayIconService& icons, windows::WindowService& windows, model::SettingsStore& settings,
@@ -57,8 +92,15 @@ Tray::Tray(system::TrayIconService& icons, windows::WindowService& windows, mode
     m_icon.icon_name = std::move(icon_name);
     m_icon.image = image;
     m_window_events = m_windows.window_events.subscribe([this](const windows::WindowEvent& event) {
+        if (event.label != tray_window_label) return;
+        // The window is made once and kept: a close (Alt+F4, the page's own close) hides it, so
+        // the next click shows the same window again.
+        if (event.kind == windows::WindowEventKind::close_requested) {
+            m_windows.hide(tray_window_label);
+            return;
+        }
         // Only the window's first showing can fail here; the window service reports the rest.
-        if (event.label != tray_window_label || !m_showing_window) return;
+        if (!m_showing_window) return;
         if (event.kind == windows::WindowEventKind::created) {
             m_showing_window = false;
         } else if (event.kind == windows::WindowEventKind::destroyed) {
@@ -125,16 +167,27 @@ void Tray::toggle_tray_window(std::optional<system::ScreenPoint> click) {
 void Tray::show_tray_window(std::optional<system::ScreenPoint> click, const std::vector<windows::Monitor>& monitors,
                             bool first_showing) {
     if (!m_windows.exists(tray_window_label)) return;
-    const auto monitor = main_monitor(monitors);
-    const double scale = monitor && monitor->scale_factor > 0 ? monitor->scale_factor : 1.0;
-    std::optional<ScreenSize> physical;
-    if (monitor)
-        physical = ScreenSize{static_cast<int>(std::lround(monitor->width * scale)),
-                              static_cast<int>(std::lround(monitor->height * scale))};
-    // The window service places windows in its own (logical) units.
-    if (auto position = tray_window_position(click, physical))
-        m_windows.move(tray_window_label, static_cast<int>(std::lround(position->x / scale)),
-                       static_cast<int>(std::lround(position->y / scale)));
+    // The rule is applied in the coordinates of the monitor that holds the click, so a click on
+    // a second monitor opens the window there; a click on no monitor counts on the main one.
+    std::optional<windows::Monitor> monitor;
+    if (click) monitor = monitor_holding(monitors, *click);
+    if (!monitor) monitor = main_monitor(monitors);
+    if (monitor) {
+        const PhysicalArea area = physical_area(*monitor);
+        std::optional<system::ScreenPoint> local;
+        if (click) {
+            constexpr std::int64_t least = std::numeric_limits<int>::min();
+            constexpr std::int64_t most = std::numeric_limits<int>::max();
+            local = system::ScreenPoint{static_cast<int>(std::clamp(click->x - area.x, least, most)),
+                                        static_cast<int>(std::clamp(click->y - area.y, least, most))};
+        }
+        // The click and the window service's positions are both in the screen's physical pixels
+        // (the window server turns a position into the toolkit's units, knowing each monitor's
+        // scale); only the monitors come in logical units and are brought to physical here.
+        if (auto position = tray_window_position(local, ScreenSize{area.width, area.height}))
+            m_windows.move(tray_window_label, static_cast<int>(position->x + area.x),
+                           static_cast<int>(position->y + area.y));
+    }
     m_showing_window = first_showing;
     m_windows.show(tray_window_label);
     m_windows.focus(tray_window_label);

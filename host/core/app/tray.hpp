@@ -1,8 +1,8 @@
 #pragma once
 // The tray icon and its window. While `showSystemTrayIcon` is on there is one icon, "calmora_main",
-// with no menu: a click shows the tray window (the page in the tray role) next to the click, or
-// hides it when it is visible. The window is made hidden by the first click and kept for the
-// rest of the run.
+// with no menu of its own: a click shows the tray window (the page in the tray role) next to the
+// click, on the monitor that holds it, or hides it when it is visible. The window is made hidden
+// by the first click and kept for the rest of the run: closing it (Alt+F4) only hides it.
 
 #include <optional>
 #include <string>
@@ -29,7 +29,8 @@ struct ScreenSize {
 // Where the tray window's top-left corner goes for a click at `click` on a monitor of `monitor`
 // size, all in physical pixels: centred on the click, pulled back 10 pixels inside the monitor's
 // right edge, above the click in the lower half of the monitor and below it in the upper half.
-// Only the monitor's size counts, not its place among several. Nothing without a click position
+// The click and the result are in the monitor's own coordinates (its top-left corner is 0, 0); a
+// click off the monitor counts at the monitor's nearest pixel. Nothing without a click position
 // or a monitor: the window then opens where it last was.
 std::optional<system::ScreenPoint> tray_window_position(std::optional<system::ScreenPoint> click,
                                                         std::optional<ScreenSize> monitor);

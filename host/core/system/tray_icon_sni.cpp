@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "core/base/log.hpp"
+#include "core/system/tray_menu_dbus.hpp"
 
 namespace calmora::system {
 namespace {
@@ -32,6 +33,7 @@ constexpr const char* item_introspection = R"xml(<node>
     <property name="AttentionMovieName" type="s" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
@@ -96,6 +98,7 @@ struct SniTrayIconService::Item {
     GCancellable* cancellable = g_cancellable_new();
     GDBusConnection* connection = nullptr;
     unsigned object_registration = 0;
+    std::unique_ptr<TrayMenu> menu;
     unsigned name_ownership = 0;
     unsigned retry_source = 0;  // a registration asked again after a moment
     std::string registered_with;  // the watcher that holds the item; empty while none does
@@ -120,6 +123,7 @@ struct SniTrayIconService::Item {
         g_cancellable_cancel(cancellable);
         g_object_unref(cancellable);
         if (name_ownership != 0) g_bus_unown_name(name_ownership);
+        menu.reset();
         if (object_registration != 0) g_dbus_connection_unregister_object(connection, object_registration);
         if (connection) g_object_unref(connection);
     }
@@ -131,7 +135,8 @@ struct SniTrayIconService::Item {
             g_dbus_method_invocation_return_value(invocation, nullptr);
             return;
         }
-        // Activate, SecondaryActivate and ContextMenu: with no menu each of them is a click.
+        // Activate, SecondaryActivate and ContextMenu: each of them is a click. Trays that show
+        // the menu call none of them for the click that opens it.
         gint32 x = 0, y = 0;
         g_variant_get(parameters, "(ii)", &x, &y);
         g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -157,6 +162,7 @@ struct SniTrayIconService::Item {
         if (property == "ToolTip")
             return g_variant_new("(s@a(iiay)ss)", "", pixmaps({}, 0, 0), item->options.tooltip.c_str(), "");
         if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+        if (property == "Menu") return g_variant_new_object_path(tray_menu_path);
         if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap") return pixmaps({}, 0, 0);
         // OverlayIconName, AttentionIconName, AttentionMovieName: none.
         return g_variant_new_string("");
@@ -218,6 +224,10 @@ void SniTrayIconService::create(const TrayIconOptions& options, TrayClickHandler
                 item->service.finish_creation(Error{"cannot export the tray icon: " + take_message(error)});
                 return;
             }
+            item->menu = std::make_unique<TrayMenu>(connection, [item] {
+                TrayClickHandler handler = item->on_click;
+                if (handler) handler(std::nullopt);
+            });
             item->name_ownership = g_bus_own_name_on_connection(
                 connection, item->bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                 [](GDBusConnection*, const char*, void* data) {

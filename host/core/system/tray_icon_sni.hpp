@@ -2,9 +2,10 @@
 // The tray icon as a StatusNotifierItem on the session bus
 // (https://www.freedesktop.org/wiki/Specifications/StatusNotifierItem/): the item is exported at
 // /StatusNotifierItem under the name org.kde.StatusNotifierItem-<pid>-1 and registered with
-// org.kde.StatusNotifierWatcher, which tells the desktop's trays. It has no menu
-// (ItemIsMenu=false, no Menu), so trays call Activate, SecondaryActivate or ContextMenu with the
-// click's position; each of them is a click.
+// org.kde.StatusNotifierWatcher, which tells the desktop's trays. It is no menu itself
+// (ItemIsMenu=false), so trays call Activate, SecondaryActivate or ContextMenu with the click's
+// position; each of them is a click. Its Menu (see tray_menu_dbus.hpp) holds one item that is a
+// click too, for the trays that show an item only with a menu.
 //
 // The watcher's name is watched for the life of the service: when a watcher starts (or starts
 // again) the existing item is registered with it, and without an item `tray_appeared` tells

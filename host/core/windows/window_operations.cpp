@@ -8,7 +8,7 @@ nlohmann::json monitor_to_json(const Monitor& monitor) {
     return {{"name", monitor.name},     {"x", monitor.x},
             {"y", monitor.y},           {"width", monitor.width},
             {"height", monitor.height}, {"scaleFactor", monitor.scale_factor},
-            {"primary", monitor.primary}};
+            {"primary", monitor.primary}, {"model", monitor.model}};
 }
 
 void register_window_operations(BridgeRouter& router, WindowService& windows) {

@@ -1,6 +1,8 @@
 // The tray icon and its window: making and removing the icon as the setting says, the window's
 // placement next to the click, and the click that shows or hides it.
 
+#include <limits>
+
 #include "core/app/settings_effects.hpp"
 #include "core/app/tray.hpp"
 #include "core/app/window_icon.hpp"
@@ -32,6 +34,30 @@ TEST(TrayWindowPosition, CentredOnTheClickInsideTheMonitorAboveOrBelowIt) {
         {ScreenPoint{1000, 12}, std::nullopt, std::nullopt},     // no monitor found
     };
     for (const auto& c : cases) EXPECT_EQ(tray_window_position(c.click, c.monitor), c.position);
+}
+
+TEST(TrayWindowPosition, AClickOffTheMonitorCountsAtItsNearestPixelWithoutOverflow) {
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    struct Case {
+        ScreenPoint click;
+        ScreenPoint position;
+    };
+    const std::vector<Case> cases = {
+        {{most, most}, {2610, 1449}},    // the bottom-right pixel: inside, above the click
+        {{least, least}, {-130, 10}},    // the top-left pixel: below the click
+        {{most, least}, {2610, 10}},
+        {{least, most}, {-130, 1449}},
+        {{-5, -40}, {-130, 10}},
+        {{0, 0}, {-130, 10}},
+        {{5000, 900}, {2610, 910}},      // right of the monitor, on the middle line
+        {{1000, 1800}, {870, 1449}},     // one pixel below the last row
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tray_window_position(c.click, ScreenSize{2880, 1800}), c.position)
+            << "a click at " << c.click.x << "," << c.click.y;
+    EXPECT_EQ(tray_window_position(ScreenPoint{10, 10}, ScreenSize{0, 1800}), std::nullopt) << "an empty monitor";
+    EXPECT_EQ(tray_window_position(ScreenPoint{most, most}, ScreenSize{most, most}), (ScreenPoint{most - 270, most - 351}));
 }
 
 TEST(DefaultWindowIcon, IsTheThirtyTwoPixelIconInStraightRgba) {
@@ -186,16 +212,74 @@ TEST_F(TrayTest, TheFirstClickMakesTheHiddenTrayWindowAndShowsItNextToTheClick) 
 
 TEST_F(TrayTest, PlacementUsesThePrimaryMonitorInPhysicalPixels) {
     tray.init_tray();
-    // A doubled desktop: GDK reports the monitor in logical units.
+    // A doubled desktop: GDK reports the monitor in logical units, the tray the click in
+    // physical pixels, and the window service takes physical pixels.
     window_service.monitors = std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true}};
-    click(ScreenPoint{1000, 12});
-    EXPECT_EQ(window_service.actions.front(), "move tray 435,11");
+    const std::vector<std::pair<ScreenPoint, std::string>> clicks = {
+        {{1000, 12}, "move tray 870,22"},
+        {{2850, 12}, "move tray 2610,22"},    // inside the physical width, not the logical one
+        {{1000, 1780}, "move tray 870,1430"}, // the lower half of the physical height
+    };
+    for (const auto& [at, move] : clicks) {
+        window_service.actions.clear();
+        click(at);
+        EXPECT_EQ(window_service.actions, (std::vector<std::string>{move, "show tray", "focus tray"}));
+        click(at);  // hides
+    }
 
     window_service.actions.clear();
-    click(std::nullopt);  // hides
     window_service.monitors.reset();  // the monitors cannot be listed
     click(ScreenPoint{1000, 12});
-    EXPECT_EQ(window_service.actions, (std::vector<std::string>{"hide tray", "show tray", "focus tray"}));
+    EXPECT_EQ(window_service.actions, (std::vector<std::string>{"show tray", "focus tray"}));
+}
+
+// The rule is applied on the monitor that holds the click, in that monitor's coordinates: beside
+// the primary DUMMY0 (2880 x 1800) lies DUMMY1 (1920 x 1080) from x = 2880 on.
+TEST_F(TrayTest, TheWindowOpensOnTheMonitorThatHoldsTheClick) {
+    tray.init_tray();
+    struct Case {
+        ScreenPoint click;
+        std::string move;
+    };
+    const std::vector<Case> cases = {
+        {{4788, 30}, "move tray 4530,40"},     // DUMMY1's top-right corner: pulled inside its right edge
+        {{3000, 1070}, "move tray 2870,720"},  // DUMMY1's lower half: above the click
+        {{3500, 500}, "move tray 3370,510"},   // DUMMY1's upper half: below the click
+        {{2879, 12}, "move tray 2610,22"},     // DUMMY0's last column
+        {{4000, 1500}, "move tray 2610,1150"}, // on no monitor: the primary one, at its nearest pixel
+    };
+    for (const auto& c : cases) {
+        window_service.actions.clear();
+        click(c.click);
+        ASSERT_FALSE(window_service.actions.empty());
+        EXPECT_EQ(window_service.actions.front(), c.move) << c.click.x << "," << c.click.y;
+        click(c.click);  // hides it again
+    }
+
+    // A doubled second monitor: its area in physical pixels is its logical one times two.
+    window_service.monitors = std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true},
+                                                            {"DP-1", 1440, 0, 1440, 900, 2.0, false}};
+    window_service.actions.clear();
+    click(ScreenPoint{5750, 20});
+    EXPECT_EQ(window_service.actions.front(), "move tray 5490,30");
+}
+
+TEST_F(TrayTest, ClosingTheTrayWindowHidesItAndTheNextClickShowsTheSameWindow) {
+    tray.init_tray();
+    click(ScreenPoint{1000, 12});
+    window_service.actions.clear();
+    window_service.window_events.emit({"tray", windows::WindowEventKind::close_requested});
+    EXPECT_EQ(window_service.actions, std::vector<std::string>{"hide tray"});
+    EXPECT_TRUE(window_service.closed.empty());
+    EXPECT_FALSE(window_service.is_visible("tray"));
+
+    window_service.window_events.emit({"main", windows::WindowEventKind::close_requested});
+    EXPECT_EQ(window_service.actions, std::vector<std::string>{"hide tray"}) << "another window's close is not the tray's";
+
+    click(ScreenPoint{1000, 12});
+    EXPECT_TRUE(window_service.is_visible("tray"));
+    EXPECT_EQ(window_service.created.size(), 1u);
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(TrayTest, AWindowThatCannotBeOpenedIsLoggedAndTheNextClickTriesAgain) {
@@ -215,3 +299,4 @@ TEST_F(TrayTest, AWindowThatCannotBeOpenedIsLoggedAndTheNextClickTriesAgain) {
 
 }  // namespace
 }  // namespace calmora::scheduler::testing
+

@@ -45,7 +45,7 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
     }
 
     const std::vector<to_core::Message> to_core_messages = {
-        to_core::Displays{{Monitor{"DUMMY0", 0, 0, 1920, 1080, 1.0, true}, Monitor{"DUMMY1", 1920, 0, 1920, 1080, 2.0, false}}},
+        to_core::Displays{{Monitor{"DUMMY0", 0, 0, 1920, 1080, 1.0, true}, Monitor{"DP-1", 1920, 0, 1920, 1080, 2.0, false, "DELL U2720Q"}}},
         to_core::WindowFailed{5, "label in use"},
         to_core::PageCall{5, 9, "calmora://app", "greet", json{{"name", "Ada"}}},
         to_core::InputActivity{},

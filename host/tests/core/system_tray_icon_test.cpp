@@ -94,14 +94,15 @@ protected:
     std::string item_name() const { return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"; }
 
     // The item answers on this thread's main loop, so the call waits by running it.
-    GVariant* call_item(const char* interface, const char* method, GVariant* parameters, GError** error = nullptr) {
+    GVariant* call_item(const char* interface, const char* method, GVariant* parameters, GError** error = nullptr,
+                        const char* path = "/StatusNotifierItem") {
         struct Answer {
             bool done = false;
             GVariant* reply = nullptr;
             GError* error = nullptr;
         } answer;
         g_dbus_connection_call(
-            desktop, item_name().c_str(), "/StatusNotifierItem", interface, method, parameters, nullptr,
+            desktop, item_name().c_str(), path, interface, method, parameters, nullptr,
             G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
             [](GObject* source, GAsyncResult* result, void* data) {
                 auto* answer = static_cast<Answer*>(data);
@@ -167,7 +168,7 @@ TEST_F(TrayBus, WithoutAWatcherThereIsNoIconUntilOneAppears) {
     EXPECT_TRUE(service->shown("calmora_main"));
 }
 
-TEST_F(TrayBus, TheItemShowsItsIdTitleAndIconWithoutAMenuAndEveryActivationIsAClick) {
+TEST_F(TrayBus, TheItemShowsItsIdTitleAndIconAndEveryActivationIsAClick) {
     start_watcher();
     service.emplace();
     ASSERT_TRUE(create().value_or(calmora::Error{"none"}).ok());
@@ -185,9 +186,6 @@ TEST_F(TrayBus, TheItemShowsItsIdTitleAndIconWithoutAMenuAndEveryActivationIsACl
     ASSERT_NE(is_menu, nullptr);
     EXPECT_FALSE(g_variant_get_boolean(is_menu));
     g_variant_unref(is_menu);
-    GError* error = nullptr;
-    EXPECT_EQ(property("Menu", &error), nullptr) << "no menu object";
-    if (error) g_error_free(error);
 
     GVariant* pixmaps = property("IconPixmap");
     ASSERT_NE(pixmaps, nullptr);
@@ -251,4 +249,64 @@ TEST_F(TrayBus, AWatcherThatStartsAgainGetsTheItemAgainAndRemovalTakesItOffTheBu
         g_variant_unref(owner);
         return !has;
     })) << "the item's bus name is released";
+}
+
+// GNOME's AppIndicator extension (46) shows an item only once its Id and Menu properties are set
+// and Menu is not "/NO_DBUSMENU"; it then reads the menu with GetLayout and AboutToShow, and
+// with an empty menu its left click does nothing. Its clicked item sends Event(id, "clicked").
+TEST_F(TrayBus, TheItemHasTheMenuThatGnomesAppIndicatorExtensionNeedsAndItsItemIsAClick) {
+    start_watcher();
+    service.emplace();
+    ASSERT_TRUE(create().value_or(calmora::Error{"none"}).ok());
+
+    GVariant* menu = property("Menu");
+    ASSERT_NE(menu, nullptr) << "the extension drops an item without a Menu property";
+    ASSERT_TRUE(g_variant_is_of_type(menu, G_VARIANT_TYPE_OBJECT_PATH));
+    const std::string path = g_variant_get_string(menu, nullptr);
+    g_variant_unref(menu);
+    EXPECT_NE(path, "/NO_DBUSMENU");
+    EXPECT_NE(path, "/");
+
+    auto call_menu = [&](const char* method, GVariant* parameters, GError** error = nullptr) {
+        return call_item("com.canonical.dbusmenu", method, parameters, error, path.c_str());
+    };
+    GVariant* about = call_menu("AboutToShow", g_variant_new("(i)", 0));
+    ASSERT_NE(about, nullptr);
+    g_variant_unref(about);
+
+    const char* no_names[] = {nullptr};
+    GVariant* layout = call_menu("GetLayout", g_variant_new("(ii^as)", 0, -1, no_names));
+    ASSERT_NE(layout, nullptr) << "the extension's menu client is ready only after GetLayout";
+    ASSERT_TRUE(g_variant_is_of_type(layout, G_VARIANT_TYPE("(u(ia{sv}av))")));
+    GVariant* root = g_variant_get_child_value(layout, 1);
+    gint32 root_id = -1;
+    GVariant* children = nullptr;
+    g_variant_get(root, "(i@a{sv}@av)", &root_id, nullptr, &children);
+    EXPECT_EQ(root_id, 0);
+    ASSERT_EQ(g_variant_n_children(children), 1u) << "one item, so a left click in GNOME leads somewhere";
+    GVariant* boxed = g_variant_get_child_value(children, 0);
+    GVariant* item = g_variant_get_variant(boxed);
+    gint32 item_id = -1;
+    GVariant* item_properties = nullptr;
+    g_variant_get(item, "(i@a{sv}@av)", &item_id, &item_properties, nullptr);
+    const char* label = nullptr;
+    EXPECT_TRUE(g_variant_lookup(item_properties, "label", "&s", &label));
+    EXPECT_STREQ(label, "Open Calmora");
+    for (GVariant* value : {item_properties, item, boxed, children, root, layout}) g_variant_unref(value);
+
+    GError* error = nullptr;
+    EXPECT_EQ(call_menu("GetLayout", g_variant_new("(ii^as)", 7, -1, no_names), &error), nullptr);
+    ASSERT_NE(error, nullptr) << "an unknown item is an error, not a crash";
+    g_error_free(error);
+
+    const std::size_t before = clicks.size();
+    GVariant* event = call_menu("Event", g_variant_new("(isvu)", item_id, "hovered", g_variant_new_int32(0), 0u));
+    ASSERT_NE(event, nullptr);
+    g_variant_unref(event);
+    event = call_menu("Event", g_variant_new("(isvu)", item_id, "clicked", g_variant_new_int32(0), 0u));
+    ASSERT_NE(event, nullptr);
+    g_variant_unref(event);
+    ASSERT_TRUE(run_until([&] { return clicks.size() > before; }));
+    EXPECT_EQ(clicks.size(), before + 1) << "hovering is no click";
+    EXPECT_EQ(clicks.back(), std::nullopt) << "a menu item's click has no position";
 }

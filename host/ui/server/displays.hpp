@@ -1,17 +1,28 @@
 #pragma once
-// The monitors as GDK sees them, reported to the core at start and after every change.
+// The monitors as the desktop reports them, named by connector (DP-1, HDMI-A-1, HEADLESS-2: the
+// RandR output names on X11, the xdg-output names on Wayland), so that two monitors of one model
+// are told apart and a stored choice finds the same monitor again, in either kind of session.
+// Reported to the core at start and after every change.
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <optional>
 
 #include <gtk/gtk.h>
 
 #include "protocol/message.hpp"
+#include "ui/server/wayland_output_names.hpp"
 
 namespace calmora::ui {
+
+// A connected monitor and GDK's object for it, for the desktops that place windows by monitor
+// rather than by position. The GDK monitor may be null where GDK does not list it.
+struct DisplayTarget {
+    protocol::Monitor monitor;
+    GdkMonitor* gdk_monitor = nullptr;
+};
 
 class Displays {
 public:
@@ -22,13 +33,17 @@ public:
     Displays(const Displays&) = delete;
     Displays& operator=(const Displays&) = delete;
 
+    GdkDisplay* display() const { return m_display; }
     std::vector<protocol::Monitor> list() const;
     // The monitor of that name as `list` reports it, if connected.
-    std::optional<protocol::Monitor> find(const std::string& name) const;
+    std::optional<DisplayTarget> find(const std::string& name) const;
+    // The monitor that holds the point (logical coordinates), else the one nearest to it.
+    std::optional<DisplayTarget> target_at(int x, int y) const;
 
 private:
-    static std::string name_of(GdkMonitor* monitor, int index);
-    std::vector<protocol::Monitor> list_from_gdk() const;
+    std::string name_of(GdkMonitor* monitor, int index) const;
+    std::vector<DisplayTarget> targets() const;
+    std::vector<DisplayTarget> targets_from_gdk() const;
     static GdkFilterReturn on_x_event(GdkXEvent* event, GdkEvent*, gpointer self);
     static void on_monitor_added(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
     static void on_monitor_removed(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
@@ -41,6 +56,8 @@ private:
 
     GdkDisplay* m_display;
     ChangeHandler m_changed;
+    // Null except on Wayland desktops that tell the outputs' names.
+    std::unique_ptr<WaylandOutputNames> m_output_names;
     guint m_report_source = 0;
     std::vector<protocol::Monitor> m_last_reported;
     bool m_reported = false;

@@ -2,11 +2,6 @@
 
 namespace calmora::ui::quirks {
 
-void place_for_fullscreen(GtkWindow* window, const protocol::Monitor& monitor) {
-    gtk_window_move(window, monitor.x, monitor.y);
-    gtk_window_set_default_size(window, monitor.width, monitor.height);
-}
-
 void make_transparent(GtkWindow* window, WebKitWebView* view) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), visual);

@@ -41,9 +41,15 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
 }
 
 // GTK places windows in logical pixels; a scaled desktop has `scale` physical pixels to each.
-void move_to_physical(GtkWindow* window, int x, int y) {
-    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
-    gtk_window_move(window, x / scale, y / scale);
+int physical_to_logical(GtkWindow* window, int coordinate) {
+    return coordinate / std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+}
+
+// A window kept above, without a frame and out of the task bar is a panel that opens at a point.
+WindowRole role_of(const protocol::WindowOptions& options) {
+    if (options.fullscreen) return WindowRole::fullscreen;
+    if (!options.decorations && options.always_on_top && options.skip_taskbar) return WindowRole::panel;
+    return WindowRole::ordinary;
 }
 
 std::string take_string(char* text) {
@@ -94,7 +100,9 @@ PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observe
       m_label(setup.label),
       m_page_uri(page_uri(setup.options.url).value_or("")),
       m_closable(setup.options.closable),
-      m_observer(observer) {}
+      m_observer(observer),
+      m_placement(setup.placement),
+      m_role(role_of(setup.options)) {}
 
 void PageWindow::build(const PageWindowSetup& setup) {
     const protocol::WindowOptions& options = setup.options;
@@ -146,16 +154,15 @@ void PageWindow::build(const PageWindowSetup& setup) {
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
-    if (options.fullscreen && setup.monitor) {
-        quirks::place_for_fullscreen(window, *setup.monitor);
+    m_placement.prepare(window, m_role, setup.monitor);
+    if (options.fullscreen) {
         if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
     } else if (options.x && options.y) {
         if (options.position_unit == protocol::PositionUnit::physical)
-            move_to_physical(window, *options.x, *options.y);
+            m_placement.move(window, m_role, physical_to_logical(window, *options.x), physical_to_logical(window, *options.y));
         else
-            gtk_window_move(window, *options.x, *options.y);
+            m_placement.move(window, m_role, *options.x, *options.y);
     }
-    if (options.fullscreen) gtk_window_fullscreen(window);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -206,7 +213,9 @@ void PageWindow::focus() {
 }
 
 void PageWindow::move(int x, int y) {
-    if (m_window) move_to_physical(GTK_WINDOW(m_window), x, y);
+    if (!m_window) return;
+    GtkWindow* window = GTK_WINDOW(m_window);
+    m_placement.move(window, m_role, physical_to_logical(window, x), physical_to_logical(window, y));
 }
 
 void PageWindow::destroy() {

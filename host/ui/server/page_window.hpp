@@ -12,6 +12,7 @@
 
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
+#include "ui/server/window_placement.hpp"
 
 namespace calmora::ui {
 
@@ -47,8 +48,10 @@ struct PageWindowSetup {
     WebKitSettings* settings;
     // A live view whose web process the new view shares, or null.
     WebKitWebView* related_view;
-    // The monitor that a full-screen window covers, or null for the default placement.
-    std::optional<protocol::Monitor> monitor;
+    // The monitor that a full-screen window covers, or none for the default placement.
+    std::optional<DisplayTarget> monitor;
+    // Outlives the window.
+    WindowPlacement& placement;
 };
 
 class PageWindow {
@@ -104,6 +107,8 @@ private:
     std::string m_page_uri;
     bool m_closable;
     PageWindowObserver& m_observer;
+    WindowPlacement& m_placement;
+    WindowRole m_role;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     WebKitUserContentManager* m_content = nullptr;

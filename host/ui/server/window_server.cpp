@@ -49,6 +49,7 @@ Status WindowServer::start(int socket_fd) {
     m_displays = std::make_unique<Displays>(gdk_display_get_default(), [this](const std::vector<protocol::Monitor>& monitors) {
         send(protocol::to_core::Displays{monitors});
     });
+    m_placement = make_window_placement(*m_displays);
     return ok_status();
 }
 
@@ -137,14 +138,14 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
     }
     m_replacing = false;
 
-    std::optional<protocol::Monitor> monitor;
+    std::optional<DisplayTarget> monitor;
     if (request.options.fullscreen && !request.options.monitor.empty()) {
         monitor = m_displays->find(request.options.monitor);
         if (!monitor) log::debug("monitor " + request.options.monitor + " is not connected; default placement");
     }
     WebKitWebView* related_view = m_windows.empty() ? nullptr : m_windows.begin()->second->view();
     auto created = PageWindow::create({request.window_id, request.label, request.options, m_context.acquire(),
-                                       m_context.settings(), related_view, monitor},
+                                       m_context.settings(), related_view, monitor, *m_placement},
                                       *this);
     if (!created) {
         if (m_windows.empty()) m_context.release();

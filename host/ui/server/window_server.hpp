@@ -17,6 +17,7 @@
 #include "ui/server/displays.hpp"
 #include "ui/server/page_context.hpp"
 #include "ui/server/page_window.hpp"
+#include "ui/server/window_placement.hpp"
 
 namespace calmora::ui {
 
@@ -66,6 +67,7 @@ private:
     PageContext m_context;
     std::unique_ptr<CoreLink> m_link;
     std::unique_ptr<Displays> m_displays;
+    std::unique_ptr<WindowPlacement> m_placement;
     std::unique_ptr<DesktopColorScheme> m_color_scheme;
     std::map<protocol::WindowId, std::unique_ptr<PageWindow>> m_windows;
     std::map<std::int64_t, PendingReply> m_pending;

@@ -60,7 +60,10 @@ export interface SchedulerStatus {
 }
 
 export interface MonitorInfo {
+  // The connector's name (DP-1, HDMI-A-1), which identifies the monitor.
   name: string;
+  // The monitor's make or model, for people to tell monitors apart; absent or empty when unknown.
+  model?: string;
   x: number;
   y: number;
   width: number;

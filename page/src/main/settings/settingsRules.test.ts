@@ -39,6 +39,12 @@ describe('monitor choices', () => {
     ]);
   });
 
+  it('adds the model to the label where the desktop tells it, keeping the name as the value', () => {
+    expect(monitorOptions([{ ...monitorInfo('HEADLESS-2', 1920, 1080), model: 'DELL U2720Q' }])).toEqual([
+      { value: 'HEADLESS-2', label: 'HEADLESS-2 – DELL U2720Q (1920x1080)' },
+    ]);
+  });
+
   it('offers only a disabled placeholder until the displays are known', () => {
     expect(monitorOptions([])).toEqual([{ value: '', label: 'Loading monitors...', disabled: true }]);
   });

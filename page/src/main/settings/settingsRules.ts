@@ -30,7 +30,9 @@ export function monitorOptions(monitors: readonly MonitorInfo[]): SelectOption[]
   if (monitors.length === 0) return [{ value: '', label: loadingMonitorsText, disabled: true }];
   return monitors.map((monitor, index) => {
     const name = monitorName(monitor, index);
-    return { value: name, label: `${name} (${monitor.width}x${monitor.height})` };
+    // The model tells the user which monitor a connector name stands for; the value stays the name.
+    const described = monitor.model ? `${name} – ${monitor.model}` : name;
+    return { value: name, label: `${described} (${monitor.width}x${monitor.height})` };
   });
 }
 

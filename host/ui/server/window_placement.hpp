@@ -1,0 +1,46 @@
+#pragma once
+// Where the desktop lets a window go, and how to ask for it. Each kind of desktop has its own
+// source, chosen at run time by `make_window_placement`:
+//   - X11: windows are moved where they go; full-screen windows are moved to their monitor first.
+//   - Wayland with wlr-layer-shell (KDE Plasma, sway and the other wlroots desktops): break windows
+//     and the tray panel are layer surfaces on their output, above everything else.
+//   - other Wayland desktops (GNOME): a client cannot place its windows; full-screen windows name
+//     their output and the compositor places the rest.
+
+#include <memory>
+#include <optional>
+
+#include <gtk/gtk.h>
+
+#include "ui/server/displays.hpp"
+
+namespace calmora::ui {
+
+enum class WindowRole {
+    ordinary,
+    // Covers one monitor, above everything (a break window).
+    fullscreen,
+    // Opens at a point, above everything, out of the task bar, and goes when it loses the focus
+    // (the tray panel).
+    panel,
+};
+
+class WindowPlacement {
+public:
+    virtual ~WindowPlacement() = default;
+    // Called before the window is realized. A full-screen window covers `monitor`, or the
+    // monitor the desktop chooses when there is none.
+    virtual void prepare(GtkWindow* window, WindowRole role, const std::optional<DisplayTarget>& monitor) = 0;
+    // Puts the window's top-left corner at (x, y) in the desktop's logical coordinates, where
+    // the desktop allows it.
+    virtual void move(GtkWindow* window, WindowRole role, int x, int y) = 0;
+};
+
+// The placement for the desktop `displays` belongs to.
+std::unique_ptr<WindowPlacement> make_window_placement(const Displays& displays);
+
+std::unique_ptr<WindowPlacement> make_x11_placement();
+std::unique_ptr<WindowPlacement> make_layer_shell_placement(const Displays& displays);
+std::unique_ptr<WindowPlacement> make_wayland_placement();
+
+}  // namespace calmora::ui

@@ -1,0 +1,28 @@
+#include "ui/server/window_placement.hpp"
+
+namespace calmora::ui {
+namespace {
+
+class X11Placement final : public WindowPlacement {
+public:
+    void prepare(GtkWindow* window, WindowRole role, const std::optional<DisplayTarget>& monitor) override {
+        if (role != WindowRole::fullscreen) return;
+        // gtk_window_fullscreen_on_monitor relies on _NET_WM_FULLSCREEN_MONITORS, which openbox
+        // lacks: the window then lands on the first monitor. A window mapped at the monitor's
+        // origin and then made full screen covers that monitor under every window manager, and
+        // its size covers the monitor even where no window manager runs.
+        if (monitor) {
+            gtk_window_move(window, monitor->monitor.x, monitor->monitor.y);
+            gtk_window_set_default_size(window, monitor->monitor.width, monitor->monitor.height);
+        }
+        gtk_window_fullscreen(window);
+    }
+
+    void move(GtkWindow* window, WindowRole, int x, int y) override { gtk_window_move(window, x, y); }
+};
+
+}  // namespace
+
+std::unique_ptr<WindowPlacement> make_x11_placement() { return std::make_unique<X11Placement>(); }
+
+}  // namespace calmora::ui

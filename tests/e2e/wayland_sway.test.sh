@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Calmora on a Wayland desktop with two monitors: a headless sway with two 1920x1080 outputs side
+# by side and waybar as its tray. Break windows cover exactly the chosen outputs and come back
+# there when killed; the tray panel opens at the click on the output that holds it and a second
+# click hides it. Layer surfaces are not in sway's window tree, so each output's picture
+# (grim) is the judge: compared with the same output before.
+source "$(dirname "$0")/lib/session.sh"
+e2e_begin "$@"
+picture=$E2E_LIB/output_picture.py
+
+# sway refuses to run as root; as root the whole desktop (its bus, sway, waybar and calmora) runs
+# as nobody in a directory of its own.
+desk=$E2E_TMP/wayland
+mkdir -m 700 "$desk"
+mkdir -p "$desk/config/waybar" "$desk/data" "$desk/cache" "$desk/home"
+cat > "$desk/config/sway" <<'CONF'
+xwayland disable
+output HEADLESS-1 mode 1920x1080 position 0 0 bg #204060 solid_color
+output HEADLESS-2 mode 1920x1080 position 1920 0 bg #204060 solid_color
+bar {
+  swaybar_command waybar
+}
+CONF
+cat > "$desk/config/waybar/config" <<'CONF'
+{ "position": "top", "height": 26, "modules-left": [], "modules-center": [], "modules-right": ["tray"],
+  "tray": { "icon-size": 18, "spacing": 4 } }
+CONF
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  chmod 711 "$E2E_TMP"
+  chown -R nobody: "$desk"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+desktop_env=(env -i PATH=/usr/bin:/bin HOME="$desk/home" XDG_RUNTIME_DIR="$desk" XDG_CONFIG_HOME="$desk/config"
+  XDG_DATA_HOME="$desk/data" XDG_CACHE_HOME="$desk/cache" LANG=C.UTF-8)
+
+"${desktop_env[@]}" "${as_user[@]}" dbus-daemon --session --nofork --address="unix:path=$desk/bus" \
+  >"$E2E_TMP/bus.log" 2>&1 &
+e2e_track $!
+e2e_wait_until 10 test -S "$desk/bus" || { echo "the desktop's bus did not start"; exit 1; }
+"${desktop_env[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$desk/bus" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 \
+  WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${as_user[@]}" sway -c "$desk/config/sway" \
+  >"$E2E_TMP/sway.log" 2>&1 &
+e2e_track $!
+sway_ready() { ls "$desk"/wayland-* >/dev/null 2>&1 && ls "$desk"/sway-ipc.*.sock >/dev/null 2>&1; }
+e2e_wait_until 20 sway_ready || { echo "sway did not start:"; cat "$E2E_TMP/sway.log"; exit 1; }
+WAYLAND_NAME=$(basename "$(find "$desk" -maxdepth 1 -type s -name 'wayland-*' | head -n1)")
+SWAYSOCK=$(ls "$desk"/sway-ipc.*.sock)
+# A command in the desktop's session, as its user. Every step execs the next, so a command started
+# in the background has the PID that $! tells.
+in_desktop=("${desktop_env[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$desk/bus" SWAYSOCK="$SWAYSOCK"
+  WAYLAND_DISPLAY="$WAYLAND_NAME" GDK_BACKEND=wayland "${as_user[@]}")
+as_desktop() { "${in_desktop[@]}" "$@"; }
+watcher_up() { as_desktop dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q 'boolean true'; }
+check "waybar runs as the tray" e2e_wait_until 30 watcher_up
+
+# within SECONDS COMMAND...: runs the command until it succeeds or the time is up. Pictures take a
+# while on a busy machine, so the time counts, not the tries.
+within() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" 2>/dev/null; do
+    ((SECONDS < deadline)) || { "$@"; return; }
+    sleep 0.2
+  done
+}
+
+shots=$E2E_TMP/shots
+mkdir -p "$shots"
+chmod 777 "$shots"
+# shoot NAME OUTPUT: the output's picture now, as $shots/NAME-OUTPUT.ppm.
+shoot() { as_desktop grim -t ppm -o "$2" "$shots/$1-$2.ppm" 2>>"$E2E_TMP/grim.log"; }
+# Two pictures in a row that agree: nothing is still being drawn.
+shoot_settled() {
+  local deadline=$((SECONDS + 60))
+  shoot "$1" "$2" || return 1
+  while ((SECONDS < deadline)); do
+    mv "$shots/$1-$2.ppm" "$shots/$1-$2.previous.ppm"
+    sleep 0.2
+    shoot "$1" "$2" || return 1
+    python3 "$picture" same "$shots/$1-$2.previous.ppm" "$shots/$1-$2.ppm" && return 0
+  done
+  return 1
+}
+# covered BEFORE NOW OUTPUT: at least 95 % of the output differs from its picture BEFORE.
+covered() { shoot "$2" "$3" && (($(python3 "$picture" covered "$shots/$1-$3.ppm" "$shots/$2-$3.ppm") >= 95)); }
+uncovered() { shoot "$2" "$3" && (($(python3 "$picture" covered "$shots/$1-$3.ppm" "$shots/$2-$3.ppm") <= 5)); }
+# keep_png NAME OUTPUT: with E2E_KEEP, a PNG of the output for people to look at, once the page
+# has had a moment to paint (the checks do not wait for that).
+keep_png() {
+  [[ -n ${E2E_KEEP:-} ]] && command -v convert >/dev/null || return 0
+  sleep 3
+  shoot "$1-view" "$2" && convert "$shots/$1-view-$2.ppm" "$shots/$1-$2.png" 2>/dev/null
+}
+
+shoot_settled empty HEADLESS-1
+shoot_settled empty HEADLESS-2
+
+store_dir=$desk/data/app.calmora.Calmora
+# start_calmora DUE_IN SETTINGS: a fresh store with one long break due in DUE_IN seconds.
+start_calmora() {
+  as_desktop rm -rf "$store_dir"
+  as_desktop mkdir -p "$store_dir"
+  as_desktop python3 "$E2E_LIB/prepare_store.py" "$store_dir/calmora_store.json" "$1" \
+    "{\"startMinimized\": true, $2}" '{"durationSeconds": 300, "skipAfterSeconds": 280}'
+  "${in_desktop[@]}" "$E2E_BUILD/calmora" >>"$E2E_TMP/calmora.log" 2>&1 &
+  CALMORA_PID=$!
+  e2e_track "$CALMORA_PID"
+}
+stop_calmora() {
+  kill -TERM "$CALMORA_PID"
+  e2e_wait_exit "$CALMORA_PID" 20
+  check "calmora ends with 0 ($E2E_EXIT_CODE)" test "$E2E_EXIT_CODE" = 0
+}
+ui_pid() { pgrep -P "$CALMORA_PID" -x calmora-ui | head -n1; }
+
+# "All Displays": one break window on each output.
+start_calmora 3 '"displayTarget": "all"'
+check "All Displays: the break covers HEADLESS-1" within 60 covered empty all HEADLESS-1
+check "and HEADLESS-2" within 20 covered empty all HEADLESS-2
+keep_png all HEADLESS-1; keep_png all HEADLESS-2
+stop_calmora
+check "the break windows go with calmora" within 20 uncovered empty gone HEADLESS-2
+
+# "Selected Display" with the second output: only that one, and a killed window comes back there.
+start_calmora 3 '"displayTarget": "selected", "selectedMonitorName": "HEADLESS-2"'
+check "Selected Display HEADLESS-2: the break covers it" within 60 covered empty selected HEADLESS-2
+check "and not HEADLESS-1" uncovered empty selected HEADLESS-1
+keep_png selected HEADLESS-1; keep_png selected HEADLESS-2
+killed=$(ui_pid)
+kill -KILL "$killed"
+another_server() { local pid; pid=$(ui_pid); [[ -n $pid && $pid != "$killed" ]]; }
+check "the killed window server is started again" e2e_wait_until 30 another_server
+check "the break comes back on HEADLESS-2" within 60 covered empty back HEADLESS-2
+check "and still not on HEADLESS-1" uncovered empty back HEADLESS-1
+check "the kill counts as a bypass" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
+stop_calmora
+
+# The tray panel at a click in the top-right corner of the second output.
+start_calmora 3600 '"displayTarget": "all", "showSystemTrayIcon": true'
+item="org.kde.StatusNotifierItem-$CALMORA_PID-1"
+registered() { as_desktop gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+  grep -q "$item"; }
+check "the icon is in waybar's tray" e2e_wait_until 30 registered
+shoot_settled icon HEADLESS-1
+shoot_settled icon HEADLESS-2
+activate() { as_desktop gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+  --method org.kde.StatusNotifierItem.Activate 3828 30 >/dev/null; }
+# At (1908, 30) on HEADLESS-2, 260 x 340: pulled inside the right edge, 10 pixels under the click.
+panel_at_click() {
+  shoot panel HEADLESS-2 || return 1
+  read -r x y width height < <(python3 "$picture" box "$shots/icon-HEADLESS-2.ppm" "$shots/panel-HEADLESS-2.ppm")
+  panel_box="$x $y $width $height"
+  ((x >= 1650 && x <= 1654 && y >= 40 && y <= 44 && x + width <= 1910 && x + width >= 1906 &&
+    y + height <= 380 && y + height >= 376))
+}
+activate
+panel_box=none
+check "Activate at (3828, 30): the panel opens right under the click on HEADLESS-2" \
+  within 30 panel_at_click
+echo "# the panel's box on HEADLESS-2: $panel_box"
+keep_png panel HEADLESS-2
+check "HEADLESS-1 stays as it was" uncovered icon panel HEADLESS-1
+panel_gone() { shoot hidden HEADLESS-2 && python3 "$picture" same "$shots/icon-HEADLESS-2.ppm" "$shots/hidden-HEADLESS-2.ppm"; }
+activate
+check "a second Activate hides it" within 20 panel_gone
+stop_calmora
+
+e2e_finish
