@@ -144,8 +144,9 @@ TEST_F(Permissions, OnlyTheMainWindowSwitchesLaunchAtLoginWhateverRouteItTakes) 
             EXPECT_EQ(outcome.ok, c.answered) << c.label << ", " << c.route << ": " << outcome.error;
             EXPECT_EQ(launch_at_login.registered, c.switches ? wanted : !wanted)
                 << c.label << ", " << c.route << " asking for " << wanted;
-            if (c.route == "settings.update")
+            if (c.route == "settings.update") {
                 EXPECT_EQ(settings->typed().launch_at_startup, wanted) << c.label << ": the setting itself is stored";
+            }
         }
     }
 

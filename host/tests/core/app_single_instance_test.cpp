@@ -268,8 +268,9 @@ TEST_F(SingleInstanceTest, PeersThatSendNoWholeHandOverAreDroppedEachWithALogLin
     std::vector<std::thread> senders;
     for (auto& peer : peers) {
         peer.fd = connect_peer(first.socket_path());
-        if (!peer.sends.empty())
+        if (!peer.sends.empty()) {
             ASSERT_EQ(send(peer.fd, peer.sends.data(), peer.sends.size(), MSG_NOSIGNAL), ssize_t(peer.sends.size()));
+        }
         if (!peer.trickles.empty()) senders.push_back(trickle(peer.fd, peer.trickles, stop));
     }
     // More than the socket holds: written while the main loop reads it.
