@@ -1,7 +1,7 @@
 #pragma once
-// What a settings update does besides storing the record: a change that carries
-// `launchAtStartup` enables or disables launch at login at once, whatever the value was before;
-// one that carries `showSystemTrayIcon` makes the tray icon (true) or removes it (false).
+// What a settings update does besides storing the record: a change by the main window that
+// carries `launchAtStartup` enables or disables launch at login at once, whatever the value was
+// before; one that carries `showSystemTrayIcon` makes the tray icon (true) or removes it (false).
 
 #include "core/app/tray.hpp"
 #include "core/base/signal.hpp"
@@ -18,7 +18,7 @@ public:
     SettingsEffects& operator=(const SettingsEffects&) = delete;
 
 private:
-    void on_applied(const nlohmann::json& partial);
+    void on_applied(const nlohmann::json& partial, model::ChangedBy by);
 
     model::SettingsStore& m_settings;
     system::LaunchAtLogin& m_launch_at_login;

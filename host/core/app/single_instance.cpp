@@ -18,6 +18,9 @@ namespace calmora::app {
 namespace {
 
 constexpr std::size_t max_handover_bytes = 64 * 1024;
+// A start of the program hands over once and goes; more peers than this at once are not starts,
+// and the oldest of them makes room so that a real start still gets through.
+constexpr std::size_t max_connections = 8;
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -87,13 +90,24 @@ Status ensure_private_directory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(std::string application_id, std::filesystem::path directory)
+struct SingleInstance::Connection {
+    SingleInstance* owner;
+    int fd;
+    std::string received;
+    guint watch = 0;
+    guint deadline = 0;
+};
+
+SingleInstance::SingleInstance(std::string application_id, std::filesystem::path directory,
+                               std::chrono::milliseconds deadline)
     : m_application_id(std::move(application_id)),
       m_directory(directory.empty() ? default_directory() : std::move(directory)),
       m_lock_path(m_directory / (m_application_id + ".lock")),
-      m_socket_path(m_directory / (m_application_id + ".sock")) {}
+      m_socket_path(m_directory / (m_application_id + ".sock")),
+      m_deadline(deadline) {}
 
 SingleInstance::~SingleInstance() {
+    while (!m_connections.empty()) close_connection(*m_connections.front());
     if (m_watch != 0) g_source_remove(m_watch);
     if (m_listen_fd >= 0) {
         close(m_listen_fd);
@@ -197,39 +211,103 @@ Status SingleInstance::listen() {
 gboolean SingleInstance::on_connection(gint fd, GIOCondition, gpointer data) {
     auto* self = static_cast<SingleInstance*>(data);
     for (;;) {
-        const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) break;
-        self->serve_connection(client);
-        close(client);
+        self->accept_connection(client);
     }
     return G_SOURCE_CONTINUE;
 }
 
-void SingleInstance::serve_connection(int client) {
+void SingleInstance::accept_connection(int client) {
     auto uid = peer_uid(client);
     if (!uid || *uid != getuid()) {
         log::warning("single instance: refused a hand-over from another user");
+        close(client);
         return;
     }
-    // The peer writes its whole message at once; a short timeout keeps a stuck peer from holding
-    // the main loop.
-    set_timeout(client, SO_RCVTIMEO, 1000);
-    set_timeout(client, SO_SNDTIMEO, 1000);
-    const int flags = fcntl(client, F_GETFL);
-    fcntl(client, F_SETFL, flags & ~O_NONBLOCK);
-    auto message = nlohmann::json::parse(read_line(client), nullptr, false);
+    if (m_connections.size() >= max_connections)
+        drop(*m_connections.front(), "was the oldest of " + std::to_string(max_connections) + " open at once");
+    m_connections.push_back(std::make_unique<Connection>(Connection{this, client, {}, 0, 0}));
+    Connection* connection = m_connections.back().get();
+    // Each peer is read whenever it has sent something, and never waited for: one that sends
+    // slowly or not at all costs the main loop nothing until its deadline drops it.
+    connection->watch = g_unix_fd_add(client, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_readable, connection);
+    connection->deadline = g_timeout_add(static_cast<guint>(m_deadline.count()), &on_deadline, connection);
+}
+
+gboolean SingleInstance::on_readable(gint, GIOCondition, gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    // Once finished with, the connection and its watch are gone.
+    return connection->owner->read_from(*connection) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+gboolean SingleInstance::on_deadline(gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    connection->deadline = 0;
+    connection->owner->drop(*connection, "sent no whole hand-over within " +
+                                             std::to_string(connection->owner->m_deadline.count()) + " ms");
+    return G_SOURCE_REMOVE;
+}
+
+bool SingleInstance::read_from(Connection& connection) {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t count = read(connection.fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (count < 0) {
+            drop(connection, errno_text("could not be read"));
+            return false;
+        }
+        if (count == 0) {
+            // The peer has closed its side: what it sent is all there is.
+            finish(connection);
+            return false;
+        }
+        connection.received.append(chunk, static_cast<std::size_t>(count));
+        const auto end = connection.received.find('\n');
+        if (end != std::string::npos && end <= max_handover_bytes) {
+            connection.received.resize(end);
+            finish(connection);
+            return false;
+        }
+        if (connection.received.size() > max_handover_bytes) {
+            drop(connection, "sent more than " + std::to_string(max_handover_bytes) + " bytes in one hand-over");
+            return false;
+        }
+    }
+}
+
+void SingleInstance::finish(Connection& connection) {
+    auto message = nlohmann::json::parse(connection.received, nullptr, false);
     if (!message.is_object()) {
         log::warning("single instance: ignored a malformed hand-over");
+        close_connection(connection);
         return;
     }
-    write_all(client, "ok\n");
+    // A few bytes into an empty socket buffer: the send does not wait, and a peer that never
+    // reads loses only its confirmation.
+    (void)send(connection.fd, "ok\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT);
     Handover handover;
     if (auto arguments = message.find("arguments"); arguments != message.end() && arguments->is_array())
         for (const auto& argument : *arguments)
             if (argument.is_string()) handover.arguments.push_back(argument.get<std::string>());
     if (auto cwd = message.find("cwd"); cwd != message.end() && cwd->is_string())
         handover.working_directory = cwd->get<std::string>();
+    close_connection(connection);
     if (on_handover) on_handover(handover);
+}
+
+void SingleInstance::drop(Connection& connection, const std::string& why) {
+    log::warning("single instance: dropped a connection that " + why);
+    close_connection(connection);
+}
+
+void SingleInstance::close_connection(Connection& connection) {
+    if (connection.watch != 0) g_source_remove(connection.watch);
+    if (connection.deadline != 0) g_source_remove(connection.deadline);
+    close(connection.fd);
+    m_connections.remove_if([&](const auto& open) { return open.get() == &connection; });
 }
 
 }  // namespace calmora::app

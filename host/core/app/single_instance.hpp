@@ -4,10 +4,14 @@
 // Both live in a folder of Calmora's own, created closed to everyone else: "calmora" in
 // $XDG_RUNTIME_DIR, or a per-user folder under the temporary directory where that is unset. A
 // folder found open to others, or not ours, is left as it is and the guard is not used. The
-// listener accepts only peers of the same user.
+// listener accepts only peers of the same user, serves them on the main loop without ever waiting
+// for one, and drops a peer that has not sent its whole hand-over within a deadline.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +34,12 @@ public:
         unguarded,   // the check itself failed; this process runs without the guard
     };
 
-    // `directory` empty: the runtime directory described above.
-    explicit SingleInstance(std::string application_id, std::filesystem::path directory = {});
+    static constexpr std::chrono::milliseconds default_deadline{2000};
+
+    // `directory` empty: the runtime directory described above. `deadline`: how long a peer has
+    // to send its whole hand-over.
+    explicit SingleInstance(std::string application_id, std::filesystem::path directory = {},
+                            std::chrono::milliseconds deadline = default_deadline);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -46,18 +54,29 @@ public:
     static std::filesystem::path default_directory();
 
 private:
+    struct Connection;
+
     Result<bool> try_hand_over(const Handover& own);
     Status listen();
     static gboolean on_connection(gint fd, GIOCondition condition, gpointer data);
-    void serve_connection(int client);
+    static gboolean on_readable(gint fd, GIOCondition condition, gpointer data);
+    static gboolean on_deadline(gpointer data);
+    void accept_connection(int client);
+    // Reads what the peer has sent so far; false once the connection is finished with.
+    bool read_from(Connection& connection);
+    void finish(Connection& connection);
+    void drop(Connection& connection, const std::string& why);
+    void close_connection(Connection& connection);
 
     std::string m_application_id;
     std::filesystem::path m_directory;
     std::filesystem::path m_lock_path;
     std::filesystem::path m_socket_path;
+    std::chrono::milliseconds m_deadline;
     int m_lock_fd = -1;
     int m_listen_fd = -1;
     guint m_watch = 0;
+    std::list<std::unique_ptr<Connection>> m_connections;
 };
 
 }  // namespace calmora::app

@@ -1,5 +1,6 @@
 #include "core/base/log.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -24,16 +25,61 @@ const char* level_name(Level level) {
     return "";
 }
 
+// Log lines carry text from outside: a break's name, a path, a peer's bytes. Raw, a line break
+// in it would forge a log line of its own and an escape sequence would drive the terminal; so
+// control characters (C0, DEL, C1) and bytes that are not UTF-8 are written as escapes, and
+// every other character, Unicode included, as it is.
+std::string escape_controls(std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte != 0x7f && byte < 0x80;
+    });
+    if (plain) return std::string(text);
+    std::string escaped;
+    escaped.reserve(text.size() + 16);
+    char code[8];
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(*at));
+            escaped += code;
+            ++at;
+            continue;
+        }
+        const char* next = g_utf8_next_char(at);
+        if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            escaped += code;
+        } else if (c >= 0x80 && c < 0xa0) {
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            escaped += code;
+        } else {
+            escaped.append(at, next);
+        }
+        at = next;
+    }
+    return escaped;
+}
+
 bool debug_enabled() {
     static const bool enabled = g_getenv("CALMORA_DEBUG") != nullptr;
     return enabled;
 }
 
-void write(Level level, std::string_view text) {
+void write(Level level, std::string_view raw) {
+    const std::string text = escape_controls(raw);
     {
         std::lock_guard lock(sink_mutex);
         if (current_sink()) {
-            current_sink()(level, std::string(text));
+            current_sink()(level, text);
             return;
         }
     }
@@ -44,9 +90,7 @@ void write(Level level, std::string_view text) {
                            : level == Level::warning ? G_LOG_LEVEL_WARNING
                            : level == Level::info    ? G_LOG_LEVEL_INFO
                                                      : G_LOG_LEVEL_DEBUG;
-    const std::string message(text);
-    g_log_structured("calmora", flags, "CALMORA_LEVEL", level_name(level), "MESSAGE", "%s",
-                     message.c_str());
+    g_log_structured("calmora", flags, "CALMORA_LEVEL", level_name(level), "MESSAGE", "%s", text.c_str());
 }
 
 GLogWriterOutput stderr_writer(GLogLevelFlags flags, const GLogField* fields, gsize count, gpointer) {
@@ -60,6 +104,10 @@ GLogWriterOutput stderr_writer(GLogLevelFlags flags, const GLogField* fields, gs
         // Messages of GLib itself: keep its own filtering for debug and info.
         if ((flags & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) != 0) return G_LOG_WRITER_HANDLED;
         level = (flags & G_LOG_LEVEL_WARNING) ? "WARN" : (flags & G_LOG_LEVEL_MESSAGE) ? "INFO" : "ERROR";
+        // Ours were escaped on the way in; GLib's own may quote outside text too.
+        std::fprintf(stderr, "%s %s\n", level, escape_controls(message).c_str());
+        std::fflush(stderr);
+        return G_LOG_WRITER_HANDLED;
     }
     std::fprintf(stderr, "%s %s\n", level, message);
     std::fflush(stderr);

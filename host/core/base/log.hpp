@@ -1,6 +1,8 @@
 #pragma once
 // Log lines of the core go to standard error through GLib's log functions, one line each, with
-// the level in front. Tests replace the sink to read what was logged.
+// the level in front. Control characters in a line (from a break's name, say) are written as
+// escapes such as \n and \x1b, so no text can break a line in two or reach the terminal as a
+// command. Tests replace the sink to read what was logged.
 
 #include <functional>
 #include <string>

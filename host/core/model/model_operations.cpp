@@ -94,10 +94,11 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
     router.add_sync("settings.get",
                     [&settings](const CallContext&, const json&) -> Result<json> { return settings.settings(); });
     router.add_sync("settings.update",
-                    [&settings](const CallContext&, const json& args) -> Result<json> {
+                    [&settings](const CallContext& context, const json& args) -> Result<json> {
                         auto partial = object_argument(args, "partial");
                         if (!partial) return Error{partial.error()};
-                        settings.update(*partial);
+                        settings.update(*partial, windows::is_main_window(context) ? ChangedBy::main_window
+                                                                                   : ChangedBy::another_window);
                         return settings.settings();
                     });
 
@@ -135,7 +136,7 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
                     });
 
     // Every change reaches every open page.
-    settings.changed.subscribe([&windows](const json& now, const json&) {
+    settings.changed.subscribe([&windows](const json& now, const json&, ChangedBy) {
         windows.emit_to_all("settings-changed", json{{"settings", now}});
     });
     breaks.changed.subscribe(

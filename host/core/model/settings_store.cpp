@@ -33,17 +33,17 @@ void SettingsStore::load() {
     json defaults_record = defaults().at("settings");
     defaults_record["workingHours"]["timezone"] = m_system_timezone;
     m_settings = overlay(std::move(defaults_record), stored);
-    changed.emit(m_settings, before);
+    changed.emit(m_settings, before, ChangedBy::stored_record);
 }
 
-void SettingsStore::update(const json& partial) {
+void SettingsStore::update(const json& partial, ChangedBy by) {
     json before = m_settings;
     m_settings = overlay(m_settings, partial);
-    changed.emit(m_settings, before);
+    changed.emit(m_settings, before, by);
     // A copy: a subscriber of `applied` may update again while this record is being written.
     const json written = m_settings;
     m_store.write_value(settings_key, written);
-    applied.emit(partial);
+    applied.emit(partial, by);
 }
 
 }  // namespace calmora::model

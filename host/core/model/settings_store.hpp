@@ -14,6 +14,15 @@ namespace calmora::model {
 
 inline constexpr const char* settings_key = "calmora_global_settings_v1";
 
+// Where a change of the settings came from. Launch at login is the main window's alone to
+// switch: a change of `launchAtStartup` made by another window is stored, and the registration
+// follows it when the main window next reconciles it (at the next start) or changes the setting.
+enum class ChangedBy {
+    main_window,
+    another_window,
+    stored_record,  // the record read from the store file at start
+};
+
 class SettingsStore {
 public:
     // `system_timezone`: the IANA name of the system's zone at start, the default `timezone`.
@@ -22,14 +31,14 @@ public:
     void load();
     // Overlays `partial` (an object) on the current record, tells subscribers, writes the record,
     // then tells `applied` with the partial record (launch at login and the tray act on it).
-    void update(const nlohmann::json& partial);
+    void update(const nlohmann::json& partial, ChangedBy by = ChangedBy::main_window);
 
     const nlohmann::json& settings() const { return m_settings; }
     GlobalSettings typed() const { return read_settings(m_settings, m_system_timezone); }
     const std::string& system_timezone() const { return m_system_timezone; }
 
-    Signal<const nlohmann::json& /*now*/, const nlohmann::json& /*before*/> changed;
-    Signal<const nlohmann::json& /*partial*/> applied;
+    Signal<const nlohmann::json& /*now*/, const nlohmann::json& /*before*/, ChangedBy> changed;
+    Signal<const nlohmann::json& /*partial*/, ChangedBy> applied;
 
 private:
     KeyValueStore& m_store;

@@ -118,10 +118,11 @@ void Scheduler::subscribe_once() {
     m_subscribed = true;
     m_breaks_subscription =
         m_breaks.changed.subscribe([this](const json& now, const json& before) { recalculate(now, &before); });
-    m_settings_subscription = m_settings.changed.subscribe([this](const json& now, const json& before) {
-        if (member_or_null(now, "workingHours") != member_or_null(before, "workingHours"))
-            recalculate(m_breaks.breaks(), nullptr);
-    });
+    m_settings_subscription =
+        m_settings.changed.subscribe([this](const json& now, const json& before, model::ChangedBy) {
+            if (member_or_null(now, "workingHours") != member_or_null(before, "workingHours"))
+                recalculate(m_breaks.breaks(), nullptr);
+        });
     m_window_subscription =
         m_windows.window_events.subscribe([this](const windows::WindowEvent& event) { on_window_event(event); });
     m_monitors_subscription = m_windows.monitors_changed.subscribe(

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 
 #include "core/base/atomic_file.hpp"
@@ -43,6 +44,16 @@ std::optional<bool> read_boolean(GKeyFile* file, const char* key) {
     return value != FALSE;
 }
 
+// Whether a desktop that starts entries through GLib (GNOME's session among them) can start this
+// one: it must be an application entry whose program exists. GLib looks for the program as the
+// Exec line's first word stands, before it reads '%%' as '%'.
+bool startable(GKeyFile* file) {
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(file);
+    if (!info) return false;
+    g_object_unref(info);
+    return true;
+}
+
 }  // namespace
 
 std::string desktop_exec_argument(const std::string& argument) {
@@ -56,9 +67,18 @@ std::string desktop_exec_argument(const std::string& argument) {
     return escape_string_value(quoted);
 }
 
+std::string autostart_exec_line(const std::filesystem::path& executable) {
+    const std::string path = executable.string();
+    if (path.find('%') == std::string::npos) return desktop_exec_argument(path);
+    // GLib would look for the program under its written name, "%%" and all, find nothing and
+    // never start it. As an argument of the shell the path is read alike by every desktop.
+    return desktop_exec_argument("/bin/sh") + " -c " + desktop_exec_argument("exec \"$0\"") + " " +
+           desktop_exec_argument(path);
+}
+
 std::string autostart_entry_text(const std::string& name, const std::filesystem::path& executable) {
     return std::string("[Desktop Entry]\n") + "Type=Application\n" + "Name=" + escape_string_value(name) + "\n" +
-           "Exec=" + desktop_exec_argument(executable.string()) + "\n";
+           "Exec=" + autostart_exec_line(executable) + "\n";
 }
 
 XdgAutostart::XdgAutostart(std::filesystem::path directory, const std::string& entry_id, std::string name,
@@ -86,7 +106,7 @@ Result<bool> XdgAutostart::is_enabled() {
     bool enabled = false;
     if (g_key_file_load_from_file(file, m_entry_path.c_str(), G_KEY_FILE_NONE, &error)) {
         enabled = g_key_file_has_group(file, entry_group) && read_boolean(file, "Hidden") != true &&
-                  read_boolean(file, "X-GNOME-Autostart-enabled") != false;
+                  read_boolean(file, "X-GNOME-Autostart-enabled") != false && startable(file);
     } else if (g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_ACCES) ||
                g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_IO)) {
         const std::string text = error->message;
@@ -105,7 +125,15 @@ Status XdgAutostart::enable() {
     std::error_code error;
     std::filesystem::create_directories(m_entry_path.parent_path(), error);
     if (error) return Error{"cannot create " + m_entry_path.parent_path().string() + ": " + error.message()};
-    return write_file_atomically(m_entry_path, autostart_entry_text(m_name, m_executable));
+    if (auto written = write_file_atomically(m_entry_path, autostart_entry_text(m_name, m_executable)); !written)
+        return written;
+    // An entry the desktop cannot start is no registration: say so rather than report success.
+    auto enabled = is_enabled();
+    if (!enabled) return Error{enabled.error()};
+    if (!*enabled)
+        return Error{"the autostart entry " + m_entry_path.string() + " cannot be started: " + m_executable.string() +
+                     " is not an executable program"};
+    return ok_status();
 }
 
 Status XdgAutostart::disable() {

@@ -21,9 +21,11 @@ public:
     static std::filesystem::path default_directory();
 
     // False without the entry, and for an entry the session skips: one that cannot be read as a
-    // desktop entry, one with Hidden=true, or one that GNOME's switch turned off.
+    // desktop entry, one with Hidden=true, one that GNOME's switch turned off, or one whose
+    // program GLib cannot find.
     Result<bool> is_enabled() override;
-    // Writes the entry afresh (atomically), creating the folder when needed.
+    // Writes the entry afresh (atomically), creating the folder when needed; an error when the
+    // entry written cannot be started.
     Status enable() override;
     // Removes the entry.
     Status disable() override;
@@ -41,6 +43,10 @@ private:
 // value escaped as a string value of the file (a backslash doubled, control characters as \n, \t,
 // \r).
 std::string desktop_exec_argument(const std::string& argument);
+
+// The Exec line that starts `executable` with no arguments. A path that holds '%' is handed to
+// /bin/sh as an argument, since GLib cannot start a program whose written name holds "%%".
+std::string autostart_exec_line(const std::filesystem::path& executable);
 
 // The whole entry: Type=Application, Name and Exec.
 std::string autostart_entry_text(const std::string& name, const std::filesystem::path& executable);

@@ -33,8 +33,12 @@ void DbusNotifier::notify(const std::string& title, const std::string& body, std
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    GVariant* parameters = g_variant_new("(susssasa{sv}i)", "Calmora", 0u, m_icon.c_str(), title.c_str(),
-                                         body.c_str(), &actions, &hints, -1);
+    // Servers read the body as markup (the summary as plain text): a break named "<b>Walk</b>"
+    // must show just so, not in bold.
+    gchar* text = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", "Calmora", 0u, m_icon.c_str(), title.c_str(), text,
+                                         &actions, &hints, -1);
+    g_free(text);
     call_on_session_bus({"org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                          "org.freedesktop.Notifications", "Notify", parameters, "(u)"},
                         m_cancellable, std::move(done));

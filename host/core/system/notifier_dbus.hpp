@@ -10,9 +10,10 @@ typedef struct _GCancellable GCancellable;
 namespace calmora::system {
 
 // Posts each notification asynchronously as app "Calmora" with no actions, no hints and the
-// server's default timeout. `done` runs on the main context once the server answered; a missing
-// session bus or a refused call reaches it as an error with the bus's message. Calls still
-// under way when the notifier is destroyed are cancelled and their `done` never runs.
+// server's default timeout; the body is sent escaped, so that it shows as the text it is.
+// `done` runs on the main context once the server answered; a missing session bus or a refused
+// call reaches it as an error with the bus's message. Calls still under way when the notifier
+// is destroyed are cancelled and their `done` never runs.
 class DbusNotifier final : public Notifier {
 public:
     // `icon_path`: the application's 32-pixel icon; used when it is an absolute path to an

@@ -18,6 +18,10 @@ bool grants(Grant grant, const std::string& label) {
 
 }  // namespace
 
+bool is_main_window(const CallContext& context) {
+    return context.origin == page_origin && grants(Grant::main_window, context.label);
+}
+
 BridgeRouter::BridgeRouter(PermissionTable permissions) : m_permissions(std::move(permissions)) {}
 
 void BridgeRouter::add(const std::string& op, Handler handler) { m_handlers[op] = std::move(handler); }

@@ -60,6 +60,10 @@ private:
     std::map<std::string, Handler, std::less<>> m_handlers;
 };
 
+// Whether the caller is the window that the set for the main window covers; for handlers whose
+// effects reach into that set (a setting that switches launch at login).
+bool is_main_window(const CallContext& context);
+
 // Argument helpers for handlers: an argument error names the argument.
 Result<std::string> text_argument(const nlohmann::json& args, const char* name);
 

@@ -1,7 +1,12 @@
 // The permission table against the operations the areas register, and what each window may call.
 
+#include <functional>
+#include <map>
+
 #include "core/app/bridge_operations.hpp"
 #include "core/app/permissions.hpp"
+#include "core/app/settings_effects.hpp"
+#include "core/app/system_manager.hpp"
 #include "bridge_calls.hpp"
 #include "scheduler_fixture.hpp"
 #include "system_fakes.hpp"
@@ -85,6 +90,73 @@ TEST_F(Permissions, APageThatCalmoraDidNotServeGetsNothing) {
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_EQ(settings->settings(), settings_before);
     EXPECT_FALSE(scheduler->status().is_paused());
+}
+
+TEST_F(Permissions, OnlyTheMainWindowSwitchesLaunchAtLoginWhateverRouteItTakes) {
+    // Everything that follows the setting in the running core.
+    calmora::testing::FakeTrayIcons tray_icons;
+    app::Tray tray{tray_icons, window_service, *settings, std::nullopt, ""};
+    app::SystemManager manager(*settings, launch_at_login);
+    app::SettingsEffects effects(*settings, launch_at_login, tray);
+    manager.init();
+    const json store = call(router, "store.load", {{"path", "calmora_store.json"}}, "main").value;
+
+    using Route = std::function<calmora::testing::CallOutcome(const std::string& label, bool wanted)>;
+    const std::map<std::string, Route> routes = {
+        {"settings.update",
+         [&](const std::string& label, bool wanted) {
+             return call(router, "settings.update", {{"partial", {{"launchAtStartup", wanted}}}}, label);
+         }},
+        {"store.set of the settings record",
+         [&](const std::string& label, bool wanted) {
+             json record = settings->settings();
+             record["launchAtStartup"] = wanted;
+             return call(router, "store.set", {{"rid", store}, {"key", model::settings_key}, {"value", record}}, label);
+         }},
+        {"autostart.enable or disable",
+         [&](const std::string& label, bool wanted) {
+             return call(router, wanted ? "autostart.enable" : "autostart.disable", nullptr, label);
+         }},
+    };
+    struct Case {
+        std::string label, route;
+        bool answered, switches;
+    };
+    const std::vector<Case> cases = {
+        {"main", "settings.update", true, true},
+        // A raw write of the record reaches the running settings of no window; the next start
+        // reads it.
+        {"main", "store.set of the settings record", true, false},
+        {"main", "autostart.enable or disable", true, true},
+        // Another window's setting is stored, but the entry waits for the main window.
+        {"tray", "settings.update", true, false},
+        {"tray", "store.set of the settings record", true, false},
+        {"tray", "autostart.enable or disable", false, false},
+        {"break_window_0", "settings.update", true, false},
+        {"break_window_0", "store.set of the settings record", true, false},
+        {"break_window_0", "autostart.enable or disable", false, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool wanted : {true, false}) {
+            settings->update({{"launchAtStartup", !wanted}});
+            launch_at_login.registered = !wanted;
+            auto outcome = routes.at(c.route)(c.label, wanted);
+            EXPECT_EQ(outcome.ok, c.answered) << c.label << ", " << c.route << ": " << outcome.error;
+            EXPECT_EQ(launch_at_login.registered, c.switches ? wanted : !wanted)
+                << c.label << ", " << c.route << " asking for " << wanted;
+            if (c.route == "settings.update") {
+                EXPECT_EQ(settings->typed().launch_at_startup, wanted) << c.label << ": the setting itself is stored";
+            }
+        }
+    }
+
+    // The main window's start brings the entry in line with what another window stored.
+    settings->update({{"launchAtStartup", false}});
+    launch_at_login.registered = false;
+    call(router, "settings.update", {{"partial", {{"launchAtStartup", true}}}}, "tray");
+    EXPECT_FALSE(launch_at_login.registered);
+    app::reconcile_launch_at_login(settings->typed().launch_at_startup, launch_at_login);
+    EXPECT_TRUE(launch_at_login.registered);
 }
 
 TEST_F(Permissions, TheOpenerTakesOneAddressAndNoProgram) {

@@ -14,6 +14,7 @@
 #include <glib.h>
 
 #include "core/app/single_instance.hpp"
+#include "core/base/log.hpp"
 #include "test_support.hpp"
 
 using calmora::app::Handover;
@@ -39,6 +40,59 @@ protected:
 
     calmora::testing::TemporaryDirectory m_directory{"calmora-instance"};
     const std::filesystem::path directory = m_directory.path();
+};
+
+// Serves whatever the main loop has ready now, without waiting for more.
+void serve_pending() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// A local program of the same user that connects to the running instance's socket. The
+// running instance accepts it at once.
+int connect_peer(const std::filesystem::path& socket_path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path.c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    serve_pending();
+    return fd;
+}
+
+enum class PeerSees { nothing_yet, the_end, an_answer };
+
+PeerSees what_the_peer_sees(int fd) {
+    char byte = 0;
+    const ssize_t count = recv(fd, &byte, 1, MSG_DONTWAIT);
+    if (count > 0) return PeerSees::an_answer;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PeerSees::nothing_yet;
+    return PeerSees::the_end;
+}
+
+// Sends `bytes` one at a time, a little apart, until the running instance closes the
+// connection or `stop` is set; at most for a few seconds.
+std::thread trickle(int fd, const std::string& bytes, const std::atomic<bool>& stop) {
+    return std::thread([fd, bytes, &stop] {
+        for (std::size_t i = 0; !stop && i < 500; ++i) {
+            if (send(fd, &bytes[i % bytes.size()], 1, MSG_NOSIGNAL) != 1) return;
+            g_usleep(10 * 1000);
+        }
+    });
+}
+
+class LogCapture {
+public:
+    LogCapture() {
+        calmora::log::set_sink([this](calmora::log::Level, const std::string& text) { lines.push_back(text); });
+    }
+    ~LogCapture() { calmora::log::set_sink({}); }
+    int count(const std::string& part) const {
+        int found = 0;
+        for (const auto& line : lines) found += line.find(part) != std::string::npos;
+        return found;
+    }
+    std::vector<std::string> lines;
 };
 
 }  // namespace
@@ -155,4 +209,94 @@ TEST_F(SingleInstanceTest, AFolderOpenToOthersIsLeftAsItIsAndNotUsed) {
     ASSERT_EQ(stat(shared.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0777u);
     EXPECT_FALSE(std::filesystem::exists(instance.socket_path()));
+}
+
+TEST_F(SingleInstanceTest, AHandOverGoesThroughWhileOtherPeersHangOrTrickle) {
+    LogCapture log;
+    // A deadline far beyond the test: the slow peers are still connected during the hand-over.
+    SingleInstance first("app.calmora.Test", directory, std::chrono::minutes(10));
+    int handovers = 0;
+    first.on_handover = [&](const Handover&) { ++handovers; };
+    ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+
+    std::vector<int> silent;
+    for (int i = 0; i < 8; ++i) silent.push_back(connect_peer(first.socket_path()));
+    const int trickler = connect_peer(first.socket_path());
+    std::atomic<bool> stop = false;
+    std::thread trickling = trickle(trickler, "{\"arguments\": [ ", stop);
+
+    SingleInstance second("app.calmora.Test", directory);
+    EXPECT_EQ(acquire_elsewhere(second, {{}, "/"}), SingleInstance::Outcome::handed_over);
+    EXPECT_EQ(handovers, 1);
+    // The ninth and tenth connection each made room by dropping the oldest silent one.
+    EXPECT_EQ(log.count("dropped a connection that was the oldest of 8 open at once"), 2)
+        << ::testing::PrintToString(log.lines);
+    serve_pending();
+    EXPECT_EQ(what_the_peer_sees(silent[0]), PeerSees::the_end);
+    EXPECT_EQ(what_the_peer_sees(silent[1]), PeerSees::the_end);
+    EXPECT_EQ(what_the_peer_sees(silent[2]), PeerSees::nothing_yet);
+    EXPECT_EQ(what_the_peer_sees(trickler), PeerSees::nothing_yet) << "the trickling peer is still being served";
+
+    stop = true;
+    trickling.join();
+    for (const int fd : silent) close(fd);
+    close(trickler);
+}
+
+TEST_F(SingleInstanceTest, PeersThatSendNoWholeHandOverAreDroppedEachWithALogLine) {
+    LogCapture log;
+    SingleInstance first("app.calmora.Test", directory, std::chrono::milliseconds(100));
+    int handovers = 0;
+    first.on_handover = [&](const Handover&) { ++handovers; };
+    ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+
+    struct Peer {
+        const char* does;
+        std::string sends;  // at once
+        std::string trickles;
+        const char* logged;
+        int fd = -1;
+    };
+    std::vector<Peer> peers = {
+        {"connects and sends nothing", "", "", "sent no whole hand-over within 100 ms"},
+        {"stops halfway", "{\"arguments\": [\"--x\"", "", "sent no whole hand-over within 100 ms"},
+        {"trickles a byte at a time", "", "{\"arguments\": [ ", "sent no whole hand-over within 100 ms"},
+        {"sends more than 64 KiB in one line", "", "", "sent more than 65536 bytes in one hand-over"},
+        {"sends a line that is no hand-over", "[\"not\", \"an object\"]\n", "", "ignored a malformed hand-over"},
+    };
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> senders;
+    for (auto& peer : peers) {
+        peer.fd = connect_peer(first.socket_path());
+        if (!peer.sends.empty()) {
+            ASSERT_EQ(send(peer.fd, peer.sends.data(), peer.sends.size(), MSG_NOSIGNAL), ssize_t(peer.sends.size()));
+        }
+        if (!peer.trickles.empty()) senders.push_back(trickle(peer.fd, peer.trickles, stop));
+    }
+    // More than the socket holds: written while the main loop reads it.
+    senders.emplace_back([fd = peers[3].fd] {
+        const std::string flood(70 * 1024, ' ');
+        (void)send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+    });
+
+    EXPECT_TRUE(calmora::testing::run_until([&] {
+        for (const auto& peer : peers)
+            if (what_the_peer_sees(peer.fd) == PeerSees::nothing_yet) return false;
+        return true;
+    }));
+    for (const auto& peer : peers) {
+        EXPECT_EQ(what_the_peer_sees(peer.fd), PeerSees::the_end) << peer.does << ": closed without an answer";
+        EXPECT_GE(log.count(peer.logged), 1) << peer.does;
+    }
+    EXPECT_EQ(log.count("sent no whole hand-over within 100 ms"), 3) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(handovers, 0);
+
+    stop = true;
+    for (auto& sender : senders) sender.join();
+    for (const auto& peer : peers) close(peer.fd);
+
+    // And the next start is served as ever.
+    SingleInstance second("app.calmora.Test", directory);
+    EXPECT_EQ(acquire_elsewhere(second, {}), SingleInstance::Outcome::handed_over);
+    EXPECT_EQ(handovers, 1);
 }

@@ -77,7 +77,7 @@ protected:
 TEST_F(ModelStoresTest, NothingStoredKeepsTheDefaultsAndWritesNothing) {
     auto run = start();
     int changes = 0;
-    run->settings.changed.subscribe([&](const json&, const json&) { ++changes; });
+    run->settings.changed.subscribe([&](const json&, const json&, calmora::model::ChangedBy) { ++changes; });
     run->settings.load();
     EXPECT_EQ(run->settings.settings(), default_settings());
     EXPECT_EQ(run->settings.settings()["soundVolume"], 50);
@@ -132,13 +132,14 @@ TEST_F(ModelStoresTest, UpdateChangesMemoryTellsSubscribersWritesThenApplies) {
     run->settings.load();
 
     std::vector<std::string> order;
-    const auto changed = run->settings.changed.subscribe([&](const json& now, const json& before) {
+    const auto changed = run->settings.changed.subscribe([&](const json& now, const json& before,
+                                                             calmora::model::ChangedBy) {
         EXPECT_EQ(now["launchAtStartup"], true);
         EXPECT_EQ(before["launchAtStartup"], false);
         EXPECT_EQ(file()["calmora_global_settings_v1"].value("launchAtStartup", true), false) << "told before written";
         order.push_back("changed");
     });
-    const auto applied = run->settings.applied.subscribe([&](const json& partial) {
+    const auto applied = run->settings.applied.subscribe([&](const json& partial, calmora::model::ChangedBy) {
         EXPECT_EQ(partial, (json{{"launchAtStartup", true}}));
         EXPECT_EQ(file()["calmora_global_settings_v1"]["launchAtStartup"], true) << "applied after the write";
         order.push_back("applied");

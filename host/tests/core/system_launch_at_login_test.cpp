@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 
 #include "core/system/launch_at_login_xdg.hpp"
@@ -57,17 +58,28 @@ TEST(DesktopExecArgument, QuotesAndEscapesAsTheDesktopEntrySpecificationAsks) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(desktop_exec_argument(c.path), c.written) << c.path;
-        // Whatever the path holds, the session starts exactly that program with no arguments.
-        EXPECT_EQ(exec_as_a_session_reads_it(autostart_entry_text("Calmora", c.path)), std::vector<std::string>{c.path})
+        // Whatever the path holds, a session that reads the line as written starts exactly that
+        // program with no arguments.
+        EXPECT_EQ(exec_as_a_session_reads_it("[Desktop Entry]\nExec=" + desktop_exec_argument(c.path) + "\n"),
+                  std::vector<std::string>{c.path})
             << c.path;
     }
 }
 
+// A program that writes how it was started ("$0 with $# arguments") beside itself.
+void write_program(const fs::path& program) {
+    write_file(program, "#!/bin/sh\nprintf '%s with %s arguments' \"$0\" \"$#\" > \"$(dirname \"$0\")/started\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+}
+
 class XdgAutostartTest : public ::testing::Test {
 protected:
+    XdgAutostartTest() { write_program(program); }
+
     TemporaryDirectory root{"calmora-autostart"};
     fs::path directory = root.path() / "config" / "autostart";
-    XdgAutostart autostart{directory, "app.calmora.Calmora", "Calmora", "/opt/Calmora Apps/calmora"};
+    fs::path program = root.path() / "Calmora Apps" / "calmora";
+    XdgAutostart autostart{directory, "app.calmora.Calmora", "Calmora", program};
     fs::path entry = directory / "app.calmora.Calmora.desktop";
 };
 
@@ -77,7 +89,7 @@ TEST_F(XdgAutostartTest, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_FALSE(*autostart.is_enabled());
 
     ASSERT_TRUE(autostart.enable().ok());  // the folder does not exist yet
-    EXPECT_EQ(read_file(entry), "[Desktop Entry]\nType=Application\nName=Calmora\nExec=\"/opt/Calmora Apps/calmora\"\n");
+    EXPECT_EQ(read_file(entry), "[Desktop Entry]\nType=Application\nName=Calmora\nExec=\"" + program.string() + "\"\n");
     EXPECT_TRUE(*autostart.is_enabled());
     ASSERT_TRUE(autostart.enable().ok());
     EXPECT_TRUE(*autostart.is_enabled());
@@ -91,13 +103,20 @@ TEST_F(XdgAutostartTest, EnableWritesTheEntryAndDisableRemovesIt) {
 }
 
 TEST_F(XdgAutostartTest, AnEntryTheSessionSkipsIsNotEnabledAndEnableReplacesIt) {
+    const fs::path percent = root.path() / "100%" / "calmora";
+    write_program(percent);
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=calmora\n", true},
-        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=calmora\nHidden=true\n", false},
-        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=calmora\nHidden=false\n", true},
-        {"[Desktop Entry]\nType=Application\nExec=calmora\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=sh\n", true},
+        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=sh\nHidden=true\n", false},
+        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=sh\nHidden=false\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=sh\nX-GNOME-Autostart-enabled=false\n", false},
         {"not a desktop entry\n", false},
-        {"[Other Group]\nExec=calmora\n", false},
+        {"[Other Group]\nExec=sh\n", false},
+        // Programs the session cannot find: it starts nothing.
+        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=/nonexistent/calmora\n", false},
+        {"[Desktop Entry]\nType=Application\nName=Calmora\nExec=\"" + percent.parent_path().string() +
+             "/100%%/calmora\"\n",
+         false},
     };
     for (const auto& [text, enabled] : cases) {
         write_file(entry, text);
@@ -117,6 +136,41 @@ TEST_F(XdgAutostartTest, FailuresAreErrorsWithTheReason) {
 
     XdgAutostart nowhere{directory, "app.calmora.Calmora", "Calmora", ""};
     EXPECT_FALSE(nowhere.enable().ok()) << "no entry without the program's path";
+
+    fs::remove(root.path() / "config");
+    XdgAutostart gone{directory, "app.calmora.Calmora", "Calmora", root.path() / "gone" / "calmora"};
+    auto written = gone.enable();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "the autostart entry " + entry.string() + " cannot be started: " +
+                                   (root.path() / "gone" / "calmora").string() + " is not an executable program");
+    EXPECT_FALSE(*gone.is_enabled());
+}
+
+TEST(XdgAutostartLaunch, GlibStartsTheRegisteredProgramWithNoArgumentsWhateverItsPathHolds) {
+    // Launching must not reach for a session bus of the machine's.
+    EnvironmentOverride bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/calmora-test-bus");
+    TemporaryDirectory root{"calmora-autostart-launch"};
+    for (const std::string folder :
+         {"plain", "My Apps", "100%", "50%% off", "%u %f", "a=b%c", R"(say "hi" $HOME `id` \ 10%)"}) {
+        const fs::path program = root.path() / folder / "calmora";
+        write_program(program);
+        XdgAutostart autostart{root.path() / "autostart", "app.calmora.Calmora", "Calmora", program};
+        ASSERT_TRUE(autostart.enable().ok()) << folder;
+        EXPECT_TRUE(*autostart.is_enabled()) << folder;
+
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(autostart.entry_path().c_str());
+        ASSERT_NE(info, nullptr) << folder << ": GLib refuses " << read_file(autostart.entry_path());
+        GError* error = nullptr;
+        EXPECT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error)) << (error ? error->message : "");
+        if (error) g_error_free(error);
+        g_object_unref(info);
+        const fs::path started = program.parent_path() / "started";
+        for (int waited = 0; waited < 1000 && read_file(started).find("arguments") == std::string::npos; ++waited) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(10 * 1000);
+        }
+        EXPECT_EQ(read_file(started), program.string() + " with 0 arguments") << folder;
+    }
 }
 
 TEST(XdgAutostartDirectory, FollowsAnAbsoluteXdgConfigHomeOnly) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -95,6 +96,7 @@ public:
     }
 
     std::vector<std::string> received;  // the parameters in GVariant text form
+    std::vector<std::pair<std::string, std::string>> summaries_and_bodies;
 
 private:
     static void on_call(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
@@ -103,6 +105,11 @@ private:
         gchar* text = g_variant_print(parameters, FALSE);
         server->received.emplace_back(text);
         g_free(text);
+        const gchar* summary = nullptr;
+        const gchar* body = nullptr;
+        g_variant_get_child(parameters, 3, "&s", &summary);
+        g_variant_get_child(parameters, 4, "&s", &body);
+        server->summaries_and_bodies.emplace_back(summary, body);
         if (server->m_refuse)
             g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
                                                        "notices are off");
@@ -138,6 +145,46 @@ TEST(Notifier, PostsToTheNotificationServer) {
         } else {
             EXPECT_TRUE(outcome->ok()) << outcome->error();
         }
+    }
+    g_test_dbus_down(bus);
+    g_object_unref(bus);
+}
+
+TEST(Notifier, TheBodyIsSentAsTextThatNoMarkupCanChange) {
+    gchar* daemon = g_find_program_in_path("dbus-daemon");
+    if (!daemon) GTEST_SKIP() << "dbus-daemon is not installed";
+    g_free(daemon);
+
+    struct Case {
+        std::string body, sent;
+    };
+    const std::vector<Case> cases = {
+        {"Stretch in 2 minutes.", "Stretch in 2 minutes."},
+        {"Time for a break!", "Time for a break!"},
+        {"Tee für die Augen ☕ in 2 minutes.", "Tee für die Augen ☕ in 2 minutes."},
+        {"<b>Walk</b> in 2 minutes.", "&lt;b&gt;Walk&lt;/b&gt; in 2 minutes."},
+        {"Tea & <a href=\"https://x.example\">cake</a>",
+         "Tea &amp; &lt;a href=&quot;https://x.example&quot;&gt;cake&lt;/a&gt;"},
+        {"&lt;already&gt;", "&amp;lt;already&amp;gt;"},
+    };
+    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(bus);
+    {
+        NotificationServer server(false);
+        DbusNotifier notifier;
+        int answered = 0;
+        for (const auto& c : cases) notifier.notify("<i>Calmora</i>", c.body, [&](Status) { ++answered; });
+        ASSERT_TRUE(run_until([&] { return answered == static_cast<int>(cases.size()); }));
+        // The calls may reach the server in any order.
+        std::vector<std::string> expected, sent;
+        for (const auto& c : cases) expected.push_back(c.sent);
+        for (const auto& [summary, body] : server.summaries_and_bodies) {
+            sent.push_back(body);
+            EXPECT_EQ(summary, "<i>Calmora</i>") << "the summary is plain text already";
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(sent, expected);
     }
     g_test_dbus_down(bus);
     g_object_unref(bus);
