@@ -56,10 +56,10 @@ std::string escape_controls(std::string_view text) {
         } else if (c == '\t') {
             escaped += "\\t";
         } else if (c < 0x20 || c == 0x7f) {
-            std::snprintf(code, sizeof code, "\\x%02x", c);
+            std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
             escaped += code;
         } else if (c >= 0x80 && c < 0xa0) {
-            std::snprintf(code, sizeof code, "\\u%04x", c);
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned short>(c));
             escaped += code;
         } else {
             escaped.append(at, next);
