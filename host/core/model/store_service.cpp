@@ -320,6 +320,9 @@ struct StoreService::Store {
     std::unique_ptr<Timer> auto_save;
     // The file was there but could not be loaded: it is set aside before the first save.
     bool set_aside_pending = false;
+    // Delayed saves have failed since the last write that worked; one warning per such run, so
+    // a failure that lasts (a full disk during a pause) is seen without one line per second.
+    bool delayed_save_failing = false;
 };
 
 StoreService::StoreService(fs::path data_directory, TimerFactory& timers)
@@ -392,10 +395,19 @@ Status StoreService::change(StoreHandle handle, const std::string& key, json val
     changed.emit(StoreChange{store->path.string(), handle, key, std::move(value), true});
     // One delayed save per store. Whichever save comes first writes every change made so far.
     if (!restart_save && store->auto_save->running()) return ok_status();
-    store->auto_save->start_once(delay, [this, handle] {
-        if (auto saved = save(handle); !saved) log::debug("delayed save failed: " + saved.error());
-    });
+    store->auto_save->start_once(delay, [this, handle] { delayed_save(handle); });
     return ok_status();
+}
+
+void StoreService::delayed_save(StoreHandle handle) {
+    const Status saved = save(handle);
+    Store* store = find(handle);
+    if (!store || saved.ok()) return;
+    if (!store->delayed_save_failing)
+        log::warning("store file " + store->path.string() +
+                     " could not be saved; the changes stay in memory and the next save tries again: " +
+                     saved.error());
+    store->delayed_save_failing = true;
 }
 
 Status StoreService::save(StoreHandle handle) {
@@ -418,7 +430,9 @@ Status StoreService::save(StoreHandle handle) {
                          (*aside)->string());
         store->set_aside_pending = false;
     }
-    return write_file_atomically(store->path, *bytes, file_mode);
+    Status written = write_file_atomically(store->path, *bytes, file_mode);
+    if (written.ok()) store->delayed_save_failing = false;
+    return written;
 }
 
 void StoreService::save_all() {
