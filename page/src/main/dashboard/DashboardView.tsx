@@ -25,6 +25,19 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
   const [isAdding, setAdding] = useState(false);
   const [editing, setEditing] = useState<BreakDefinition | null>(null);
   const [deleting, setDeleting] = useState<BreakDefinition | null>(null);
+  // The core refused the open dialog's change: the dialog stays open and says so.
+  const [refused, setRefused] = useState(false);
+  const closeDialogs = () => {
+    setAdding(false);
+    setEditing(null);
+    setDeleting(null);
+    setRefused(false);
+  };
+  const refusal = refused ? (
+    <p class="dashboard__refused" role="alert">
+      The change could not be saved, so nothing was changed. Please try again.
+    </p>
+  ) : null;
 
   return (
     <div class="dashboard">
@@ -78,50 +91,53 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         )}
       </section>
 
-      <Dialog isOpen={isAdding} onClose={() => setAdding(false)} title="Add New Break" description="Configure a new wellness break schedule.">
+      <Dialog isOpen={isAdding} onClose={closeDialogs} title="Add New Break" description="Configure a new wellness break schedule.">
+        {refusal}
         <BreakForm
           onSubmit={async (record) => {
-            await breakStore.addBreak(record);
-            setAdding(false);
+            if (await breakStore.addBreak(record)) closeDialogs();
+            else setRefused(true);
           }}
-          onCancel={() => setAdding(false)}
+          onCancel={closeDialogs}
         />
       </Dialog>
 
-      <Dialog isOpen={editing !== null} onClose={() => setEditing(null)} title="Edit Break" description="Update your existing schedule.">
+      <Dialog isOpen={editing !== null} onClose={closeDialogs} title="Edit Break" description="Update your existing schedule.">
+        {refusal}
         {editing !== null && (
           <BreakForm
             key={editing.id}
             initialBreak={editing}
             onSubmit={async (record) => {
-              await breakStore.updateBreak(record.id, record);
-              setEditing(null);
+              if (await breakStore.updateBreak(record.id, record)) closeDialogs();
+              else setRefused(true);
             }}
-            onCancel={() => setEditing(null)}
+            onCancel={closeDialogs}
           />
         )}
       </Dialog>
 
       <Dialog
         isOpen={deleting !== null}
-        onClose={() => setDeleting(null)}
+        onClose={closeDialogs}
         title="Delete Schedule"
         description="Are you sure you want to delete this schedule?"
       >
+        {refusal}
         {deleting !== null && (
           <div class="dashboard__confirm">
             <p class="dashboard__small-muted">
               This action cannot be undone. This will permanently delete the <strong>{deleting.name}</strong> schedule.
             </p>
             <div class="dashboard__confirm-buttons">
-              <Button variant="outline" onClick={() => setDeleting(null)}>
+              <Button variant="outline" onClick={closeDialogs}>
                 Cancel
               </Button>
               <Button
                 class="dashboard__delete-button"
                 onClick={async () => {
-                  await breakStore.deleteBreak(deleting.id);
-                  setDeleting(null);
+                  if (await breakStore.deleteBreak(deleting.id)) closeDialogs();
+                  else setRefused(true);
                 }}
               >
                 Delete
