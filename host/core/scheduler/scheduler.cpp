@@ -4,9 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include <glib.h>
-
 #include "core/base/log.hpp"
+#include "core/base/percent_encoding.hpp"
 #include "core/scheduler/due_times.hpp"
 
 namespace calmora::scheduler {
@@ -68,13 +67,6 @@ bool same_placement(const std::vector<std::optional<windows::Monitor>>& a,
         if (!left || !right) return !left && !right;
         return left->name == right->name && left->x == right->x && left->y == right->y;
     });
-}
-
-std::string percent_encoded(const std::string& text) {
-    gchar* escaped = g_uri_escape_string(text.c_str(), nullptr, FALSE);
-    std::string result = escaped;
-    g_free(escaped);
-    return result;
 }
 
 }  // namespace
@@ -174,9 +166,7 @@ void Scheduler::note_tick_gap(Instant now) {
 }
 
 bool Scheduler::held_back_for_idleness() const {
-    if (!m_status.is_idle()) return false;
-    const std::string behavior = m_settings.typed().idle_behavior;
-    return behavior == "pause" || behavior == "postpone";
+    return m_status.is_idle() && m_settings.typed().idle_behavior != model::IdleBehavior::start_anyway;
 }
 
 void Scheduler::save_state() {
@@ -376,23 +366,19 @@ bool Scheduler::reschedule_outside_hours(const model::BreakDefinition& definitio
 // While the person is away, the idle behaviour may hold the due break back: pausing moves every
 // due time on, postponing moves this break's alone.
 bool Scheduler::hold_for_idleness(const model::BreakDefinition& definition, Instant now) {
-    if (!m_status.is_idle()) return false;
-    const std::string behavior = m_settings.typed().idle_behavior;
-    if (behavior == "pause") {
+    if (!held_back_for_idleness()) return false;
+    if (m_settings.typed().idle_behavior == model::IdleBehavior::pause) {
         shift_all_entries(pause_shift);
         save_shifted_state();
         update_global_next_break(m_breaks.breaks());
         log::info("[Scheduler] User is idle. Pausing Calmora until return.");
-        return true;
-    }
-    if (behavior == "postpone") {
+    } else {
         m_state.next_trigger_times[definition.id] = now + idle_postpone;
         save_state();
         update_global_next_break(m_breaks.breaks());
         log::info("[Scheduler] User is idle. Postponing break: " + definition.name);
-        return true;
     }
-    return false;
+    return true;
 }
 
 void Scheduler::aim_at_due_time(Instant due) {
@@ -447,8 +433,8 @@ std::vector<Scheduler::Target> Scheduler::choose_targets(
     const std::optional<std::vector<windows::Monitor>>& monitors) const {
     const model::GlobalSettings settings = m_settings.typed();
     if (monitors && !monitors->empty()) {
-        if (settings.display_target == "all") return {monitors->begin(), monitors->end()};
-        if (settings.display_target == "selected") {
+        if (settings.display_target == model::DisplayTarget::all) return {monitors->begin(), monitors->end()};
+        if (settings.display_target == model::DisplayTarget::selected) {
             for (const auto& monitor : *monitors)
                 if (settings.selected_monitor_name && monitor.name == *settings.selected_monitor_name) return {monitor};
         }
