@@ -64,7 +64,6 @@ json encode_options(const WindowOptions& o) {
               {"transparent", o.transparent},
               {"skip_taskbar", o.skip_taskbar},
               {"position_unit", unit_text(o.position_unit)},
-              {"shadow", o.shadow},
               {"monitor", o.monitor}};
     if (o.width) j["width"] = *o.width;
     if (o.height) j["height"] = *o.height;
@@ -92,7 +91,6 @@ WindowOptions decode_options(const json& j) {
     o.transparent = field<bool>(j, "transparent");
     o.skip_taskbar = field<bool>(j, "skip_taskbar");
     o.position_unit = decode_unit(j.at("position_unit"));
-    o.shadow = field<bool>(j, "shadow");
     o.monitor = field<std::string>(j, "monitor");
     return o;
 }
@@ -112,142 +110,137 @@ Monitor decode_monitor(const json& j) {
                    field<bool>(j, "primary"),       optional_field<std::string>(j, "model").value_or("")};
 }
 
-template <typename Message, typename Decode>
-Result<Message> guarded_decode(const json& message, Decode&& decode) {
+// Each message's members besides its `type`.
+using to_server::CloseWindow, to_server::CreateWindow, to_server::EmitEvent, to_server::FocusWindow,
+    to_server::HideWindow, to_server::MoveWindow, to_server::Quit, to_server::ReplyCall, to_server::ShowWindow;
+using to_core::CloseRequested, to_core::Displays, to_core::FocusLost, to_core::InputActivity, to_core::PageCall,
+    to_core::WindowCreated, to_core::WindowDestroyed, to_core::WindowFailed;
+
+json encode_body(const CreateWindow& m) {
+    return {{"window_id", m.window_id}, {"label", m.label}, {"options", encode_options(m.options)}};
+}
+json encode_body(const ShowWindow& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const HideWindow& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const FocusWindow& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const MoveWindow& m) { return {{"window_id", m.window_id}, {"x", m.x}, {"y", m.y}}; }
+json encode_body(const CloseWindow& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const EmitEvent& m) {
+    json j = {{"event", m.event}, {"payload", m.payload}};
+    if (m.window_id) j["window_id"] = *m.window_id;
+    return j;
+}
+json encode_body(const ReplyCall& m) {
+    json j = {{"call_id", m.call_id}, {"ok", m.ok}};
+    if (m.ok)
+        j["value"] = m.value;
+    else
+        j["error"] = m.error;
+    return j;
+}
+json encode_body(const Quit&) { return json::object(); }
+
+json encode_body(const Displays& m) {
+    json monitors = json::array();
+    for (const auto& monitor : m.monitors) monitors.push_back(encode_monitor(monitor));
+    return {{"monitors", monitors}};
+}
+json encode_body(const WindowCreated& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const WindowFailed& m) { return {{"window_id", m.window_id}, {"error", m.error}}; }
+json encode_body(const WindowDestroyed& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const CloseRequested& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const FocusLost& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const PageCall& m) {
+    return {{"window_id", m.window_id}, {"call_id", m.call_id}, {"origin", m.origin}, {"op", m.op}, {"args", m.args}};
+}
+json encode_body(const InputActivity&) { return json::object(); }
+
+template <typename T>
+using As = std::type_identity<T>;
+
+CreateWindow decode_body(As<CreateWindow>, const json& j) {
+    return {field<WindowId>(j, "window_id"), field<std::string>(j, "label"), decode_options(j.at("options"))};
+}
+ShowWindow decode_body(As<ShowWindow>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+HideWindow decode_body(As<HideWindow>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+FocusWindow decode_body(As<FocusWindow>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+MoveWindow decode_body(As<MoveWindow>, const json& j) {
+    return {field<WindowId>(j, "window_id"), field<int>(j, "x"), field<int>(j, "y")};
+}
+CloseWindow decode_body(As<CloseWindow>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+EmitEvent decode_body(As<EmitEvent>, const json& j) {
+    return {optional_field<WindowId>(j, "window_id"), field<std::string>(j, "event"),
+            j.contains("payload") ? j.at("payload") : json()};
+}
+ReplyCall decode_body(As<ReplyCall>, const json& j) {
+    ReplyCall reply{field<std::int64_t>(j, "call_id"), field<bool>(j, "ok"), json(), ""};
+    if (reply.ok)
+        reply.value = j.contains("value") ? j.at("value") : json();
+    else
+        reply.error = field<std::string>(j, "error");
+    return reply;
+}
+Quit decode_body(As<Quit>, const json&) { return {}; }
+
+Displays decode_body(As<Displays>, const json& j) {
+    const json& list = j.at("monitors");
+    if (!list.is_array()) throw json::type_error::create(302, "monitors must be a list", &list);
+    Displays displays;
+    for (const auto& monitor : list) displays.monitors.push_back(decode_monitor(monitor));
+    return displays;
+}
+WindowCreated decode_body(As<WindowCreated>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+WindowFailed decode_body(As<WindowFailed>, const json& j) {
+    return {field<WindowId>(j, "window_id"), field<std::string>(j, "error")};
+}
+WindowDestroyed decode_body(As<WindowDestroyed>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+CloseRequested decode_body(As<CloseRequested>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+FocusLost decode_body(As<FocusLost>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+PageCall decode_body(As<PageCall>, const json& j) {
+    return {field<WindowId>(j, "window_id"), field<std::int64_t>(j, "call_id"), field<std::string>(j, "origin"),
+            field<std::string>(j, "op"), j.contains("args") ? j.at("args") : json::object()};
+}
+InputActivity decode_body(As<InputActivity>, const json&) { return {}; }
+
+template <typename Message>
+json encode_message(const Message& message) {
+    return std::visit(
+        [](const auto& m) {
+            json j = encode_body(m);
+            j["type"] = std::string(std::decay_t<decltype(m)>::type);
+            return j;
+        },
+        message);
+}
+
+// The message whose `type` is `type`, from the alternatives of the variant; none for a type
+// that none of them has.
+template <typename... Ts>
+std::optional<std::variant<Ts...>> decode_body_of(As<std::variant<Ts...>>, const std::string& type, const json& j) {
+    std::optional<std::variant<Ts...>> result;
+    (void)((type == Ts::type && (result.emplace(decode_body(As<Ts>{}, j)), true)) || ...);
+    return result;
+}
+
+template <typename Message>
+Result<Message> decode_message(const json& message) {
     if (!message.is_object()) return Error{"message is not a JSON object"};
     auto type = message.find("type");
     if (type == message.end() || !type->is_string()) return Error{"message has no type"};
+    const std::string name = type->get<std::string>();
     try {
-        std::optional<Message> decoded = decode(type->get<std::string>(), message);
-        if (!decoded) return Error{"unknown message type \"" + type->get<std::string>() + "\""};
+        std::optional<Message> decoded = decode_body_of(As<Message>{}, name, message);
+        if (!decoded) return Error{"unknown message type \"" + name + "\""};
         return std::move(*decoded);
     } catch (const json::exception& error) {
-        return Error{"malformed \"" + type->get<std::string>() + "\" message: " + error.what()};
+        return Error{"malformed \"" + name + "\" message: " + error.what()};
     }
 }
 
 }  // namespace
 
-json encode(const to_server::Message& message) {
-    using namespace to_server;
-    return std::visit(
-        [](const auto& m) -> json {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, CreateWindow>)
-                return {{"type", "create_window"}, {"window_id", m.window_id}, {"label", m.label},
-                        {"options", encode_options(m.options)}};
-            else if constexpr (std::is_same_v<T, ShowWindow>)
-                return {{"type", "show_window"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, HideWindow>)
-                return {{"type", "hide_window"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, FocusWindow>)
-                return {{"type", "focus_window"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, MoveWindow>)
-                return {{"type", "move_window"}, {"window_id", m.window_id}, {"x", m.x}, {"y", m.y}};
-            else if constexpr (std::is_same_v<T, CloseWindow>)
-                return {{"type", "close_window"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, EmitEvent>) {
-                json j = {{"type", "emit_event"}, {"event", m.event}, {"payload", m.payload}};
-                if (m.window_id) j["window_id"] = *m.window_id;
-                return j;
-            } else if constexpr (std::is_same_v<T, ReplyCall>) {
-                json j = {{"type", "reply_call"}, {"call_id", m.call_id}, {"ok", m.ok}};
-                if (m.ok)
-                    j["value"] = m.value;
-                else
-                    j["error"] = m.error;
-                return j;
-            } else {
-                static_assert(std::is_same_v<T, Quit>);
-                return {{"type", "quit"}};
-            }
-        },
-        message);
-}
-
-json encode(const to_core::Message& message) {
-    using namespace to_core;
-    return std::visit(
-        [](const auto& m) -> json {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, Displays>) {
-                json monitors = json::array();
-                for (const auto& monitor : m.monitors) monitors.push_back(encode_monitor(monitor));
-                return {{"type", "displays"}, {"monitors", monitors}};
-            } else if constexpr (std::is_same_v<T, WindowCreated>)
-                return {{"type", "window_created"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, WindowFailed>)
-                return {{"type", "window_failed"}, {"window_id", m.window_id}, {"error", m.error}};
-            else if constexpr (std::is_same_v<T, WindowDestroyed>)
-                return {{"type", "window_destroyed"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, CloseRequested>)
-                return {{"type", "close_requested"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, FocusLost>)
-                return {{"type", "focus_lost"}, {"window_id", m.window_id}};
-            else if constexpr (std::is_same_v<T, PageCall>)
-                return {{"type", "page_call"}, {"window_id", m.window_id}, {"call_id", m.call_id},
-                        {"origin", m.origin},   {"op", m.op},               {"args", m.args}};
-            else {
-                static_assert(std::is_same_v<T, InputActivity>);
-                return {{"type", "input_activity"}};
-            }
-        },
-        message);
-}
-
-Result<to_server::Message> decode_to_server(const json& message) {
-    using namespace to_server;
-    return guarded_decode<to_server::Message>(
-        message, [](const std::string& type, const json& j) -> std::optional<to_server::Message> {
-            if (type == "create_window")
-                return CreateWindow{field<WindowId>(j, "window_id"), field<std::string>(j, "label"),
-                                    decode_options(j.at("options"))};
-            if (type == "show_window") return ShowWindow{field<WindowId>(j, "window_id")};
-            if (type == "hide_window") return HideWindow{field<WindowId>(j, "window_id")};
-            if (type == "focus_window") return FocusWindow{field<WindowId>(j, "window_id")};
-            if (type == "move_window")
-                return MoveWindow{field<WindowId>(j, "window_id"), field<int>(j, "x"), field<int>(j, "y")};
-            if (type == "close_window") return CloseWindow{field<WindowId>(j, "window_id")};
-            if (type == "emit_event")
-                return EmitEvent{optional_field<WindowId>(j, "window_id"), field<std::string>(j, "event"),
-                                 j.contains("payload") ? j.at("payload") : json()};
-            if (type == "reply_call") {
-                ReplyCall reply{field<std::int64_t>(j, "call_id"), field<bool>(j, "ok"), json(), ""};
-                if (reply.ok)
-                    reply.value = j.contains("value") ? j.at("value") : json();
-                else
-                    reply.error = field<std::string>(j, "error");
-                return reply;
-            }
-            if (type == "quit") return Quit{};
-            return std::nullopt;
-        });
-}
-
-Result<to_core::Message> decode_to_core(const json& message) {
-    using namespace to_core;
-    return guarded_decode<to_core::Message>(
-        message, [](const std::string& type, const json& j) -> std::optional<to_core::Message> {
-            if (type == "displays") {
-                const json& list = j.at("monitors");
-                if (!list.is_array()) throw json::type_error::create(302, "monitors must be a list", &list);
-                Displays displays;
-                for (const auto& monitor : list) displays.monitors.push_back(decode_monitor(monitor));
-                return displays;
-            }
-            if (type == "window_created") return WindowCreated{field<WindowId>(j, "window_id")};
-            if (type == "window_failed")
-                return WindowFailed{field<WindowId>(j, "window_id"), field<std::string>(j, "error")};
-            if (type == "window_destroyed") return WindowDestroyed{field<WindowId>(j, "window_id")};
-            if (type == "close_requested") return CloseRequested{field<WindowId>(j, "window_id")};
-            if (type == "focus_lost") return FocusLost{field<WindowId>(j, "window_id")};
-            if (type == "page_call")
-                return PageCall{field<WindowId>(j, "window_id"), field<std::int64_t>(j, "call_id"),
-                                field<std::string>(j, "origin"), field<std::string>(j, "op"),
-                                j.contains("args") ? j.at("args") : json::object()};
-            if (type == "input_activity") return InputActivity{};
-            return std::nullopt;
-        });
-}
+json encode(const to_server::Message& message) { return encode_message(message); }
+json encode(const to_core::Message& message) { return encode_message(message); }
+Result<to_server::Message> decode_to_server(const json& message) { return decode_message<to_server::Message>(message); }
+Result<to_core::Message> decode_to_core(const json& message) { return decode_message<to_core::Message>(message); }
 
 }  // namespace calmora::protocol

@@ -1,11 +1,13 @@
 #pragma once
 // The messages between the core (`calmora`) and the window server (`calmora-ui`). This header is
 // the one definition both sides compile; `encode` and `decode_*` are the only way messages are
-// made and read, so a field name exists exactly once.
+// made and read, so a field name exists exactly once. Each message's `type` is its name on the
+// wire, read by both.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -49,7 +51,6 @@ struct WindowOptions {
     bool transparent = false;
     // Left out of the task bar, the pager and the window switcher.
     bool skip_taskbar = false;
-    bool shadow = true;
     // Name of the monitor that a full-screen window should cover; empty: the window service's
     // default placement.
     std::string monitor;
@@ -73,6 +74,13 @@ struct Monitor {
     bool operator==(const Monitor&) const = default;
 };
 
+// The window that exists from the start; the operations granted to the main window alone are
+// granted to the window of this label.
+inline constexpr const char* main_window_label = "main";
+// The operation that opens an address in the system's handler; the window server asks for it
+// itself when a page follows a link.
+inline constexpr const char* open_url_operation = "opener.openUrl";
+
 // A page's call {op, args} nests one level above its args. Calls are held to `max_json_depth`
 // as a whole, so that whatever a call stores (a record inside the store file's object, a break
 // inside its list) reads back within that depth too.
@@ -80,21 +88,52 @@ inline constexpr int max_call_args_depth = max_json_depth - 1;
 
 namespace to_server {
 struct CreateWindow {
+    static constexpr std::string_view type = "create_window";
     WindowId window_id;
     std::string label;
     WindowOptions options;
 };
-struct ShowWindow { WindowId window_id; };
-struct HideWindow { WindowId window_id; };
-struct FocusWindow { WindowId window_id; };
+struct ShowWindow {
+    static constexpr std::string_view type = "show_window";
+    WindowId window_id;
+};
+struct HideWindow {
+    static constexpr std::string_view type = "hide_window";
+    WindowId window_id;
+};
+struct FocusWindow {
+    static constexpr std::string_view type = "focus_window";
+    WindowId window_id;
+};
 // Moves the window's top-left corner to (x, y) in physical pixels.
-struct MoveWindow { WindowId window_id; int x; int y; };
-struct CloseWindow { WindowId window_id; };
+struct MoveWindow {
+    static constexpr std::string_view type = "move_window";
+    WindowId window_id;
+    int x;
+    int y;
+};
+struct CloseWindow {
+    static constexpr std::string_view type = "close_window";
+    WindowId window_id;
+};
 // An event for the pages: to the window with `window_id`, or to every window when it is absent.
-struct EmitEvent { std::optional<WindowId> window_id; std::string event; nlohmann::json payload; };
+struct EmitEvent {
+    static constexpr std::string_view type = "emit_event";
+    std::optional<WindowId> window_id;
+    std::string event;
+    nlohmann::json payload;
+};
 // The answer to a page's call: a JSON value, or an error text.
-struct ReplyCall { std::int64_t call_id; bool ok; nlohmann::json value; std::string error; };
-struct Quit {};
+struct ReplyCall {
+    static constexpr std::string_view type = "reply_call";
+    std::int64_t call_id;
+    bool ok;
+    nlohmann::json value;
+    std::string error;
+};
+struct Quit {
+    static constexpr std::string_view type = "quit";
+};
 
 using Message = std::variant<CreateWindow, ShowWindow, HideWindow, FocusWindow, MoveWindow,
                              CloseWindow, EmitEvent, ReplyCall, Quit>;
@@ -102,16 +141,36 @@ using Message = std::variant<CreateWindow, ShowWindow, HideWindow, FocusWindow, 
 
 namespace to_core {
 // Sent once at start and again whenever the monitors change.
-struct Displays { std::vector<Monitor> monitors; };
-struct WindowCreated { WindowId window_id; };
+struct Displays {
+    static constexpr std::string_view type = "displays";
+    std::vector<Monitor> monitors;
+};
+struct WindowCreated {
+    static constexpr std::string_view type = "window_created";
+    WindowId window_id;
+};
 // The window could not be made; no destroyed event follows for it.
-struct WindowFailed { WindowId window_id; std::string error; };
-struct WindowDestroyed { WindowId window_id; };
-struct CloseRequested { WindowId window_id; };
-struct FocusLost { WindowId window_id; };
+struct WindowFailed {
+    static constexpr std::string_view type = "window_failed";
+    WindowId window_id;
+    std::string error;
+};
+struct WindowDestroyed {
+    static constexpr std::string_view type = "window_destroyed";
+    WindowId window_id;
+};
+struct CloseRequested {
+    static constexpr std::string_view type = "close_requested";
+    WindowId window_id;
+};
+struct FocusLost {
+    static constexpr std::string_view type = "focus_lost";
+    WindowId window_id;
+};
 // A page asks for an operation. `origin` is the scheme and host of the calling document, as the
 // window server saw it; the core grants nothing to any origin but its own.
 struct PageCall {
+    static constexpr std::string_view type = "page_call";
     WindowId window_id;
     std::int64_t call_id;
     std::string origin;
@@ -119,7 +178,9 @@ struct PageCall {
     nlohmann::json args;
 };
 // Keyboard or pointer input reached one of the server's windows.
-struct InputActivity {};
+struct InputActivity {
+    static constexpr std::string_view type = "input_activity";
+};
 
 using Message = std::variant<Displays, WindowCreated, WindowFailed, WindowDestroyed,
                              CloseRequested, FocusLost, PageCall, InputActivity>;

@@ -43,10 +43,11 @@ check "the session is stored" test "$first_session" != null
 
 # Killed before the lock: all three come back with the same times.
 killed=$(xdotool search --onlyvisible --name '^Break Time$' | head -n1)
+check "a break window is there to kill" test -n "$killed"
 xdotool windowkill "$killed"
 # Counting three windows right after the kill could still see the killed one.
-window_gone() { ! xdotool search --onlyvisible --name '^Break Time$' 2>/dev/null | grep -qx "$1"; }
-e2e_wait_until 10 window_gone "$killed"
+window_gone() { [[ -n $1 ]] && ! xdotool search --onlyvisible --name '^Break Time$' 2>/dev/null | grep -qx "$1"; }
+check "the killed break window goes" e2e_wait_until 10 window_gone "$killed"
 check "all three break windows come back after one is killed" wait_break_windows 3 60
 check "the reopened break keeps its start and end" test "$(session)" = "$first_session"
 check "the bypass is logged" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
@@ -67,12 +68,13 @@ check "the session is cleared in the store" e2e_wait_until 5 session_cleared
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 prepare 3 '{}' '{"durationSeconds": 90, "skipAfterSeconds": 80}'
 e2e_start_calmora
-wait_break_windows 3 30
+check "three break windows appear again" wait_break_windows 3 30
 second_session=$(session)
 ui_pid=$(e2e_ui_pid)
+check "the window server runs during the break" test -n "$ui_pid"
 [[ -n $ui_pid ]] && kill -9 "$ui_pid"
 # The windows go with the server; only then can their return be told from their staying.
-e2e_wait_until 10 e2e_process_gone "$ui_pid"
+check "the killed window server is gone" e2e_wait_until 10 e2e_process_gone "$ui_pid"
 check "the break windows come back after calmora-ui was killed" wait_break_windows 3 15
 
 # Monitors unplugged and plugged during a break: every connected monitor stays covered.
@@ -86,11 +88,12 @@ check "re-placing the windows keeps the break's times" test "$(session)" = "$sec
 
 # A crash of the core mid-break: the next start reopens the break with its stored times.
 ui_pid=$(e2e_ui_pid)
+check "the window server runs before the core is killed" test -n "$ui_pid"
 kill -9 "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 5
 # Only this test's window server (other desktops on the machine run their own), and only while
 # that PID is still it.
 [[ -n $ui_pid && $(ps -o comm= -p "$ui_pid" 2>/dev/null) == calmora-ui ]] && kill -9 "$ui_pid"
-wait_break_windows 0 5
+check "no break window is left before the restart" wait_break_windows 0 5
 e2e_start_calmora
 check "a restart reopens the interrupted break" wait_break_windows 3 30
 check "the restart keeps the stored times" test "$(session)" = "$second_session"

@@ -51,6 +51,7 @@ rm -f "$store"
 e2e_start_calmora
 check "the main window appears" e2e_window_shown '^Calmora$' 30
 ui_pid=$(e2e_ui_pid)
+check "the window server runs with the main window" test -n "$ui_pid"
 lines_before=$(wc -l < "$log")
 kill -TERM "$E2E_X_PID"
 e2e_wait_exit "$CALMORA_PID" 15
@@ -60,7 +61,6 @@ new_lines=$(tail -n +"$((lines_before + 1))" "$log" | grep -E '^(DEBUG|INFO|WARN
 check "with one log line: $(echo "$new_lines" | head -n3 | tr '\n' '|')" \
   test "$new_lines" = "INFO the display has gone; Calmora saves its data and ends"
 check "the store is written" python3 "$(dirname "$0")/lib/store_layout.py" "$store"
-window_server_gone() { [[ -z $ui_pid ]] || e2e_process_gone "$ui_pid"; }
-check "the window server has ended too" e2e_wait_until 10 window_server_gone
+check "the window server has ended too" e2e_wait_until 10 e2e_process_gone "$ui_pid"
 
 e2e_finish

@@ -32,7 +32,8 @@ check "the second process made no window server of its own" test "$(e2e_ui_count
 # Killing the window server does not end the core; the main window returns.
 ui_pid=$(e2e_ui_pid)
 check "the window server runs while a window is shown" test -n "$ui_pid"
-[[ -n $ui_pid ]] && kill -9 "$ui_pid" && e2e_wait_until 10 e2e_process_gone "$ui_pid"
+[[ -n $ui_pid ]] && kill -9 "$ui_pid"
+check "the killed window server is gone" e2e_wait_until 10 e2e_process_gone "$ui_pid"
 check "killing calmora-ui does not end the core" kill -0 "$CALMORA_PID"
 check "the main window comes back after the window server died" e2e_window_shown '^Calmora$' 15
 

@@ -24,10 +24,15 @@ wait_for_log() {
   return 1
 }
 first=$(web_process)
+check "the break window's web process is found" test -n "$first"
 
 # The web process draws the page; the window server loads no GL driver of its own, and the
 # switches that keep GL out of it are not handed on to the web process.
-ui_without_gl_driver() { ! grep -qE '/libLLVM|_dri\.so' "/proc/$(e2e_ui_pid)/maps"; }
+ui_without_gl_driver() {
+  local maps
+  maps=$(cat "/proc/$(e2e_ui_pid)/maps") || return 1
+  ! grep -qE '/libLLVM|_dri\.so' <<<"$maps"
+}
 web_process_without_our_switches() {
   local environment
   environment=$(tr '\0' '\n' <"/proc/$first/environ") || return 1

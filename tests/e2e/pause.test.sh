@@ -28,7 +28,7 @@ check "the button turns into Resume" e2e_atspi wait 'push button' 'Resume' 10
 # core, then its next tick), and the value read is the one of some moment during the read; a
 # busy machine only widens these windows.
 moved() { [[ $(trigger_time) != "$before" ]]; }
-e2e_wait_until 40 moved
+check "the due time moves during the pause" e2e_wait_until 40 moved
 read_started=$(now_ms)
 paused=$(trigger_time)
 read_ended=$(now_ms)

@@ -58,14 +58,14 @@ check "a second click hides it" wait_for tray_hidden
 activate 1000 1780
 check "a click at (1000, 1780) opens it above the click, at (870, 1430)" wait_for tray_shown_at 870,1430
 activate 1000 1780
-wait_for tray_hidden
+check "and a second click there hides it" wait_for tray_hidden
 activate 2850 12
 check "a click at (2850, 12) keeps it inside the screen, at (2610, 22)" wait_for tray_shown_at 2610,22
 activate 2850 12
 check "there was one tray window all along" bash -c "[[ \$(xdotool search --name '^Calmora Tray$' | wc -l) -le 1 ]]"
 
 kill "$E2E_WATCHER_PID"
-wait_for not_registered
+check "the item is gone with its watcher" wait_for not_registered
 e2e_start_tray_watcher
 check "a watcher that starts again gets the item again" wait_for registered
 stop_calmora

@@ -82,6 +82,7 @@ e2e_wait_until 10 tray_hidden
 # twice, and let go once the panel shows again.
 check "the panel opens again" open_panel
 web_processes=$(pgrep -P "$(e2e_ui_pid)" -f '/WebKitWebProcess ')
+check "the panel's web process is found to hold up" test -n "$web_processes"
 kill -STOP $web_processes
 click_icon
 check "a click on the icon hides the panel" e2e_wait_until 10 tray_hidden
@@ -91,7 +92,7 @@ kill -CONT $web_processes
 sleep 2
 check "it stays shown once its page has heard of the first hiding" tray_shown
 click_icon
-e2e_wait_until 10 tray_hidden
+check "a third click hides it" e2e_wait_until 10 tray_hidden
 
 # "Settings" brings the main window forward after it was closed to the tray.
 wmctrl -i -c "$(xdotool search --onlyvisible --name '^Calmora$' | head -n1)"

@@ -10,7 +10,7 @@ inline constexpr const char* product_name = "Calmora";
 inline constexpr const char* application_id = CALMORA_APPLICATION_ID;
 inline constexpr const char* version = CALMORA_VERSION;
 
-inline constexpr const char* main_window_label = "main";
+using protocol::main_window_label;
 
 // The main window: created hidden at start; the page root is its document.
 inline protocol::WindowOptions main_window_options() {

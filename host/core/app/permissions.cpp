@@ -1,5 +1,7 @@
 #include "core/app/permissions.hpp"
 
+#include "protocol/message.hpp"
+
 namespace calmora::app {
 
 using windows::Grant;
@@ -40,7 +42,7 @@ const windows::PermissionTable& permission_table() {
         {"scheduler.resume", Grant::all_windows},
         {"scheduler.shutdown", Grant::all_windows},
         {"sound.preview", Grant::all_windows},
-        {"opener.openUrl", Grant::all_windows},
+        {protocol::open_url_operation, Grant::all_windows},
 
         // The set for the main window ("main"): launch at login.
         {"autostart.isEnabled", Grant::main_window},

@@ -1,5 +1,7 @@
 #include "core/app/system_operations.hpp"
 
+#include "protocol/message.hpp"
+
 namespace calmora::app {
 
 using nlohmann::json;
@@ -29,7 +31,7 @@ void register_system_operations(windows::BridgeRouter& router, system::LaunchAtL
         return null_or_error(launch_at_login.disable());
     });
 
-    router.add("opener.openUrl",
+    router.add(protocol::open_url_operation,
                [&opener](const CallContext&, const json& args, windows::Reply reply) {
                    auto url = windows::text_argument(args, "url");
                    if (!url) {

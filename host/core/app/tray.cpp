@@ -62,7 +62,6 @@ windows::WindowOptions tray_window_options() {
     options.always_on_top = true;
     options.skip_taskbar = true;
     options.resizable = false;
-    options.shadow = false;
     return options;
 }
 

@@ -88,8 +88,14 @@ GlobalSettings read_settings(const json& record, const std::string& system_timez
     }
     s.idle_enabled = read_bool(record, "idleEnabled").value_or(s.idle_enabled);
     s.idle_threshold_minutes = read_integer(record, "idleThresholdMinutes").value_or(s.idle_threshold_minutes);
-    s.idle_behavior = read_text(record, "idleBehavior").value_or(s.idle_behavior);
-    s.display_target = read_text(record, "displayTarget").value_or(s.display_target);
+    if (const auto behavior = read_text(record, "idleBehavior"))
+        s.idle_behavior = *behavior == "postpone" ? IdleBehavior::postpone
+                          : *behavior == "pause"  ? IdleBehavior::pause
+                                                  : IdleBehavior::start_anyway;
+    if (const auto target = read_text(record, "displayTarget"))
+        s.display_target = *target == "all"        ? DisplayTarget::all
+                           : *target == "selected" ? DisplayTarget::selected
+                                                   : DisplayTarget::primary;
     s.selected_monitor_name = read_text(record, "selectedMonitorName");
     return s;
 }

@@ -27,6 +27,13 @@ struct WorkingHours {
     std::string timezone;  // empty: the system's zone
 };
 
+// What a break that falls due while the person is away does. A stored text other than
+// "postpone" or "pause" reads as `start_anyway` (stored as "continue").
+enum class IdleBehavior { postpone, pause, start_anyway };
+
+// Where break windows open. A stored text other than "all" or "selected" reads as `primary`.
+enum class DisplayTarget { primary, all, selected };
+
 struct GlobalSettings {
     bool launch_at_startup = false;
     bool start_minimized = false;
@@ -40,8 +47,8 @@ struct GlobalSettings {
     WorkingHours working_hours;
     bool idle_enabled = true;
     std::int64_t idle_threshold_minutes = 5;
-    std::string idle_behavior = "postpone";
-    std::string display_target = "primary";
+    IdleBehavior idle_behavior = IdleBehavior::postpone;
+    DisplayTarget display_target = DisplayTarget::primary;
     std::optional<std::string> selected_monitor_name;
 };
 

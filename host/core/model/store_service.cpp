@@ -1,8 +1,5 @@
 #include "core/model/store_service.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +17,7 @@
 #include <system_error>
 
 #include "core/base/atomic_file.hpp"
+#include "core/base/file_system.hpp"
 #include "core/base/log.hpp"
 #include "shared/bounded_json.hpp"
 
@@ -237,17 +235,10 @@ Result<std::optional<fs::path>> set_aside(const fs::path& path) {
     const std::string base = path.string() + ".corrupt-" + utc_timestamp();
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const fs::path aside = attempt == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(attempt));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return std::optional<fs::path>(aside);
-        if (errno == EINVAL || errno == ENOSYS) {
-            // A file system that cannot refuse to replace: a second name for the file, which
-            // fails when it is taken, then the old name goes.
-            if (::link(path.c_str(), aside.c_str()) == 0) {
-                ::unlink(path.c_str());
-                return std::optional<fs::path>(aside);
-            }
-        }
-        if (errno == ENOENT) return std::optional<fs::path>();
-        if (errno != EEXIST) return Error{os_error("could not set aside", path, errno)};
+        const int error = rename_without_replacing(path, aside);
+        if (error == 0) return std::optional<fs::path>(aside);
+        if (error == ENOENT) return std::optional<fs::path>();
+        if (error != EEXIST) return Error{os_error("could not set aside", path, error)};
     }
     return Error{"could not set aside " + path.string() + ": every name is taken"};
 }
@@ -264,8 +255,7 @@ void remove_stale_temporaries(const fs::path& path) {
         long pid = 0;
         const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
         if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-' || pid <= 0) continue;
-        if (pid == static_cast<long>(::getpid())) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (pid == own_process_id() || process_may_run(pid)) continue;
         if (::unlink(entry.path().c_str()) == 0) log::debug("removed " + entry.path().string() + " of an ended save");
     }
 }
@@ -320,6 +310,9 @@ struct StoreService::Store {
     std::unique_ptr<Timer> auto_save;
     // The file was there but could not be loaded: it is set aside before the first save.
     bool set_aside_pending = false;
+    // Delayed saves have failed since the last write that worked; one warning per such run, so
+    // a failure that lasts (a full disk during a pause) is seen without one line per second.
+    bool delayed_save_failing = false;
 };
 
 StoreService::StoreService(fs::path data_directory, TimerFactory& timers)
@@ -392,10 +385,19 @@ Status StoreService::change(StoreHandle handle, const std::string& key, json val
     changed.emit(StoreChange{store->path.string(), handle, key, std::move(value), true});
     // One delayed save per store. Whichever save comes first writes every change made so far.
     if (!restart_save && store->auto_save->running()) return ok_status();
-    store->auto_save->start_once(delay, [this, handle] {
-        if (auto saved = save(handle); !saved) log::debug("delayed save failed: " + saved.error());
-    });
+    store->auto_save->start_once(delay, [this, handle] { delayed_save(handle); });
     return ok_status();
+}
+
+void StoreService::delayed_save(StoreHandle handle) {
+    const Status saved = save(handle);
+    Store* store = find(handle);
+    if (!store || saved.ok()) return;
+    if (!store->delayed_save_failing)
+        log::warning("store file " + store->path.string() +
+                     " could not be saved; the changes stay in memory and the next save tries again: " +
+                     saved.error());
+    store->delayed_save_failing = true;
 }
 
 Status StoreService::save(StoreHandle handle) {
@@ -418,7 +420,9 @@ Status StoreService::save(StoreHandle handle) {
                          (*aside)->string());
         store->set_aside_pending = false;
     }
-    return write_file_atomically(store->path, *bytes, file_mode);
+    Status written = write_file_atomically(store->path, *bytes, file_mode);
+    if (written.ok()) store->delayed_save_failing = false;
+    return written;
 }
 
 void StoreService::save_all() {

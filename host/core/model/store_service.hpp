@@ -67,6 +67,7 @@ private:
     // `restart_save`: a pending save is put off to `delay` from now; otherwise it is kept.
     Status change(StoreHandle handle, const std::string& key, nlohmann::json value, std::chrono::milliseconds delay,
                   bool restart_save);
+    void delayed_save(StoreHandle handle);
 
     std::filesystem::path m_data_directory;
     TimerFactory& m_timers;

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include <glib.h>
-
 #include "core/base/log.hpp"
-#include "core/scheduler/working_hours.hpp"
+#include "core/base/percent_encoding.hpp"
+#include "core/scheduler/due_times.hpp"
 
 namespace calmora::scheduler {
 
@@ -23,20 +22,10 @@ constexpr std::chrono::milliseconds tick_period{1000};
 // Ticks come a second apart on the monotonic clock; a wall clock that moved much more (or went
 // back) between two of them slept or was set.
 constexpr Instant tick_gap_limit = 5000;
-constexpr int max_interval_steps = 10000;
 constexpr Instant pause_shift = 1000;
 constexpr std::chrono::seconds shifted_state_save_limit{30};
 constexpr Instant idle_postpone = 60000;
 constexpr int notice_seconds = 120;
-
-// A break's interval in milliseconds; nothing when it is no positive whole number of minutes or
-// too large to count with.
-std::optional<Instant> interval_milliseconds(const model::BreakDefinition& definition) {
-    if (!definition.interval_minutes || *definition.interval_minutes <= 0) return std::nullopt;
-    Instant result = 0;
-    if (__builtin_mul_overflow(*definition.interval_minutes, Instant{60000}, &result)) return std::nullopt;
-    return result;
-}
 
 std::optional<Instant> checked_add(Instant a, Instant b) {
     Instant result = 0;
@@ -78,13 +67,6 @@ bool same_placement(const std::vector<std::optional<windows::Monitor>>& a,
         if (!left || !right) return !left && !right;
         return left->name == right->name && left->x == right->x && left->y == right->y;
     });
-}
-
-std::string percent_encoded(const std::string& text) {
-    gchar* escaped = g_uri_escape_string(text.c_str(), nullptr, FALSE);
-    std::string result = escaped;
-    g_free(escaped);
-    return result;
 }
 
 }  // namespace
@@ -185,9 +167,7 @@ void Scheduler::note_tick_gap(Instant now) {
 }
 
 bool Scheduler::held_back_for_idleness() const {
-    if (!m_status.is_idle()) return false;
-    const std::string behavior = m_settings.typed().idle_behavior;
-    return behavior == "pause" || behavior == "postpone";
+    return m_status.is_idle() && m_settings.typed().idle_behavior != model::IdleBehavior::start_anyway;
 }
 
 void Scheduler::save_state() {
@@ -221,10 +201,7 @@ void Scheduler::recalculate(const json& breaks, const json* previous) {
     bool any_set = false;
     for (const auto& element : as_list(breaks)) {
         const model::BreakDefinition definition = model::read_break(element);
-        if (!definition.enabled || !definition.schedulable()) continue;
-        const auto interval = interval_milliseconds(definition);
-        if (!interval) continue;
-        const auto due = checked_add(now, *interval);
+        const auto due = first_due_time(definition, now);
         if (!due) continue;
 
         bool interval_changed = false;
@@ -243,44 +220,28 @@ void Scheduler::recalculate(const json& breaks, const json* previous) {
 
 bool Scheduler::is_within_working_hours(Instant instant, const model::BreakDefinition& definition) {
     const model::GlobalSettings settings = m_settings.typed();
-    const auto time = local_time(instant, m_zones.resolve(settings.working_hours.timezone));
-    return time && is_within_windows(*time, settings.working_hours, definition);
+    return scheduler::is_within_working_hours(instant, definition, settings.working_hours,
+                                              m_zones.resolve(settings.working_hours.timezone));
 }
 
 void Scheduler::update_global_next_break(const json& breaks) {
     const Instant now = m_clock.now();
     const model::GlobalSettings settings = m_settings.typed();
     const TimeZone zone = m_zones.resolve(settings.working_hours.timezone);
-    auto inside = [&](Instant instant, const model::BreakDefinition& definition) {
-        const auto time = local_time(instant, zone);
-        return time && is_within_windows(*time, settings.working_hours, definition);
-    };
 
     const json* best = nullptr;
     Instant best_time = 0;
     bool any_stored = false;
     for (const auto& element : as_list(breaks)) {
         const model::BreakDefinition definition = model::read_break(element);
-        if (!definition.enabled || !definition.schedulable()) continue;
-        const auto interval = interval_milliseconds(definition);
-        if (!interval) continue;
-        // When no moment can be inside both windows, all 10,000 steps would fail: skip them.
-        if (!windows_can_meet(settings.working_hours, definition)) continue;
-
         const auto entry = m_state.next_trigger_times.find(definition.id);
+        const bool has_entry = entry != m_state.next_trigger_times.end();
         // A break without an entry (recalculate gives every enabled break one) counts as overdue.
-        std::optional<Instant> due = entry != m_state.next_trigger_times.end() ? entry->second : now;
-        if (*due <= now) due = checked_add(now, *interval);
+        const auto due = next_due_time(definition, has_entry ? std::optional<Instant>(entry->second) : std::nullopt,
+                                       now, settings.working_hours, zone);
+        if (!due) continue;
 
-        int steps = 0;
-        while (due && !inside(*due, definition) && steps < max_interval_steps) {
-            due = checked_add(*due, *interval);
-            ++steps;
-        }
-        // Also when the last step reached an allowed moment: the break has no due time.
-        if (!due || steps == max_interval_steps) continue;
-
-        if (entry == m_state.next_trigger_times.end() || entry->second != *due) {
+        if (!has_entry || entry->second != *due) {
             m_state.next_trigger_times[definition.id] = *due;
             any_stored = true;
         }
@@ -312,41 +273,13 @@ void Scheduler::tick() {
     if (!m_status.active_break().is_null() || m_window_spawn_lock) return;
     SchedulerStatus::Batch batch(m_status);
 
-    // A recorded session while no window is shown: it was bypassed, or it survived a restart.
-    if (m_state.active_break_session) {
-        const BreakSession session = *m_state.active_break_session;
-        if (now < session.ends_at) {
-            log::warning("[Scheduler] Found activeBreakSession without a window. Respawning instantly!");
-            if (const json* definition = find_break(m_breaks.breaks(), session.break_id)) {
-                m_window_spawn_lock = true;
-                m_status.set_active_break(*definition);
-                spawn_break_window(*definition, session.started_at, session.ends_at);
-                return;
-            }
-        }
-        m_state.active_break_session.reset();
-        save_state();
-    }
-
-    if (m_status.is_paused()) {
-        const auto expiration = m_status.pause_expiration();
-        if (expiration && now >= *expiration) {
-            resume_scheduler();
-        } else {
-            shift_all_entries(pause_shift);
-            save_shifted_state();
-            update_global_next_break(m_breaks.breaks());
-            return;
-        }
-    }
+    if (resume_stored_session(now)) return;
+    if (hold_for_pause(now)) return;
 
     // A pause has ended: its last shifts go to the file now. (While the idle behaviour holds a
     // due break, its own shifts keep to the half-minute writes.)
     if (m_shift_unsaved && !held_back_for_idleness()) save_state();
-
-    // Due times are settled again once a tick has looked at them, unless the system sleeps.
-    const bool due_times_unsettled = m_due_times_unsettled;
-    if (!m_system_sleeping) m_due_times_unsettled = false;
+    const bool due_times_unsettled = settle_due_times();
 
     const json next_break = m_status.next_break();
     const auto next_break_at = m_status.next_break_at();
@@ -355,50 +288,98 @@ void Scheduler::tick() {
         return;
     }
     const model::BreakDefinition definition = model::read_break(next_break);
-    const double remaining = static_cast<double>(*next_break_at - now) / 1000.0;
-
-    if (std::ceil(remaining) == notice_seconds) post_notice(definition);
-
-    if (remaining > 0) {
-        // A break that the idle behaviour will hold back needs no window server yet, and waits
-        // for the ticks that apply that behaviour.
-        if (remaining <= window_warm_up_seconds && !held_back_for_idleness()) {
-            m_windows.prepare_for_windows();
-            aim_at_due_time(*next_break_at);
-        }
-        m_status.set_remaining_seconds(remaining);
-        return;
-    }
-
-    // Due times always lie inside the hours; a break found due outside them was overdue when
-    // the computer woke or the clock jumped. It does not start: its time is computed afresh.
-    if (due_times_unsettled && !is_within_working_hours(now, definition)) {
-        log::info("[Scheduler] " + definition.name +
-                  " came due outside its hours after a sleep or a clock change. Rescheduling it.");
-        update_global_next_break(m_breaks.breaks());
-        return;
-    }
-
-    if (m_status.is_idle()) {
-        const std::string behavior = m_settings.typed().idle_behavior;
-        if (behavior == "pause") {
-            shift_all_entries(pause_shift);
-            save_shifted_state();
-            update_global_next_break(m_breaks.breaks());
-            log::info("[Scheduler] User is idle. Pausing Calmora until return.");
-            return;
-        }
-        if (behavior == "postpone") {
-            m_state.next_trigger_times[definition.id] = now + idle_postpone;
-            save_state();
-            update_global_next_break(m_breaks.breaks());
-            log::info("[Scheduler] User is idle. Postponing break: " + definition.name);
-            return;
-        }
-    }
+    if (count_down(definition, *next_break_at, now)) return;
+    if (due_times_unsettled && reschedule_outside_hours(definition, now)) return;
+    if (hold_for_idleness(definition, now)) return;
 
     m_status.set_remaining_seconds(0.0);
     trigger(next_break, now);
+}
+
+// A recorded session while no window is shown: it was bypassed, or it survived a restart. True
+// when its windows are opened again.
+bool Scheduler::resume_stored_session(Instant now) {
+    if (!m_state.active_break_session) return false;
+    const BreakSession session = *m_state.active_break_session;
+    if (now < session.ends_at) {
+        log::warning("[Scheduler] Found activeBreakSession without a window. Respawning instantly!");
+        if (const json* definition = find_break(m_breaks.breaks(), session.break_id)) {
+            m_window_spawn_lock = true;
+            m_status.set_active_break(*definition);
+            spawn_break_window(*definition, session.started_at, session.ends_at);
+            return true;
+        }
+    }
+    m_state.active_break_session.reset();
+    save_state();
+    return false;
+}
+
+// True while a pause lasts: every due time moves on with the clock. A pause that has expired
+// ends here.
+bool Scheduler::hold_for_pause(Instant now) {
+    if (!m_status.is_paused()) return false;
+    const auto expiration = m_status.pause_expiration();
+    if (expiration && now >= *expiration) {
+        resume_scheduler();
+        return false;
+    }
+    shift_all_entries(pause_shift);
+    save_shifted_state();
+    update_global_next_break(m_breaks.breaks());
+    return true;
+}
+
+// Due times are settled again once a tick has looked at them, unless the system sleeps. Returns
+// whether they were unsettled before this tick.
+bool Scheduler::settle_due_times() {
+    const bool unsettled = m_due_times_unsettled;
+    if (!m_system_sleeping) m_due_times_unsettled = false;
+    return unsettled;
+}
+
+// The notice ahead, the window server's warm-up and the countdown; true while the break is not
+// yet due.
+bool Scheduler::count_down(const model::BreakDefinition& definition, Instant due, Instant now) {
+    const double remaining = static_cast<double>(due - now) / 1000.0;
+    if (std::ceil(remaining) == notice_seconds) post_notice(definition);
+    if (remaining <= 0) return false;
+    // A break that the idle behaviour will hold back needs no window server yet, and waits for
+    // the ticks that apply that behaviour.
+    if (remaining <= window_warm_up_seconds && !held_back_for_idleness()) {
+        m_windows.prepare_for_windows();
+        aim_at_due_time(due);
+    }
+    m_status.set_remaining_seconds(remaining);
+    return true;
+}
+
+// Due times always lie inside the hours; a break found due outside them was overdue when the
+// computer woke or the clock jumped. It does not start: its time is computed afresh.
+bool Scheduler::reschedule_outside_hours(const model::BreakDefinition& definition, Instant now) {
+    if (is_within_working_hours(now, definition)) return false;
+    log::info("[Scheduler] " + definition.name +
+              " came due outside its hours after a sleep or a clock change. Rescheduling it.");
+    update_global_next_break(m_breaks.breaks());
+    return true;
+}
+
+// While the person is away, the idle behaviour may hold the due break back: pausing moves every
+// due time on, postponing moves this break's alone.
+bool Scheduler::hold_for_idleness(const model::BreakDefinition& definition, Instant now) {
+    if (!held_back_for_idleness()) return false;
+    if (m_settings.typed().idle_behavior == model::IdleBehavior::pause) {
+        shift_all_entries(pause_shift);
+        save_shifted_state();
+        update_global_next_break(m_breaks.breaks());
+        log::info("[Scheduler] User is idle. Pausing Calmora until return.");
+    } else {
+        m_state.next_trigger_times[definition.id] = now + idle_postpone;
+        save_state();
+        update_global_next_break(m_breaks.breaks());
+        log::info("[Scheduler] User is idle. Postponing break: " + definition.name);
+    }
+    return true;
 }
 
 void Scheduler::aim_at_due_time(Instant due) {
@@ -453,8 +434,8 @@ std::vector<Scheduler::Target> Scheduler::choose_targets(
     const std::optional<std::vector<windows::Monitor>>& monitors) const {
     const model::GlobalSettings settings = m_settings.typed();
     if (monitors && !monitors->empty()) {
-        if (settings.display_target == "all") return {monitors->begin(), monitors->end()};
-        if (settings.display_target == "selected") {
+        if (settings.display_target == model::DisplayTarget::all) return {monitors->begin(), monitors->end()};
+        if (settings.display_target == model::DisplayTarget::selected) {
             for (const auto& monitor : *monitors)
                 if (settings.selected_monitor_name && monitor.name == *settings.selected_monitor_name) return {monitor};
         }

@@ -73,18 +73,6 @@ public:
     bool window_spawn_lock() const { return m_window_spawn_lock; }
     IdleDetector& idle_detector() { return m_idle_detector; }
 
-    // The steps of the schedule, run by init, the tick and the observers.
-    void save_state();
-    // The state after a pause's shift of every due time: in the store at once, on disk soon.
-    void save_shifted_state();
-    // Gives a due time to every enabled break that lacks one or whose interval differs from its
-    // entry in `previous` (the list before a change), then updates the next break.
-    void recalculate(const nlohmann::json& breaks, const nlohmann::json* previous);
-    bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition);
-    void update_global_next_break(const nlohmann::json& breaks);
-    void tick();
-    void spawn_break_window(const nlohmann::json& definition, Instant started_at, Instant ends_at);
-
 private:
     // A monitor to cover, or none: the window service's default placement.
     using Target = std::optional<windows::Monitor>;
@@ -98,6 +86,23 @@ private:
         bool handled = false;  // the first destroyed window of the set decides; the rest change nothing
     };
 
+    // The steps of the schedule, run by init, the tick and the observers.
+    void save_state();
+    // The state after a pause's shift of every due time: in the store at once, on disk soon.
+    void save_shifted_state();
+    // Gives a due time to every enabled break that lacks one or whose interval differs from its
+    // entry in `previous` (the list before a change), then updates the next break.
+    void recalculate(const nlohmann::json& breaks, const nlohmann::json* previous);
+    bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition);
+    void update_global_next_break(const nlohmann::json& breaks);
+    void tick();
+    bool resume_stored_session(Instant now);
+    bool hold_for_pause(Instant now);
+    bool settle_due_times();
+    bool count_down(const model::BreakDefinition& definition, Instant due, Instant now);
+    bool reschedule_outside_hours(const model::BreakDefinition& definition, Instant now);
+    bool hold_for_idleness(const model::BreakDefinition& definition, Instant now);
+    void spawn_break_window(const nlohmann::json& definition, Instant started_at, Instant ends_at);
     void check_stored_session(Instant now);
     void note_tick_gap(Instant now);
     bool held_back_for_idleness() const;

@@ -6,10 +6,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include <glib.h>
+
 #include "core/base/log.hpp"
 
 namespace calmora::scheduler {
+
+struct TimeZone::Data {
+    explicit Data(GTimeZone* owned) : zone(owned) {}
+    ~Data() { g_time_zone_unref(zone); }
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+    GTimeZone* zone;
+};
+
 namespace {
+
+TimeZone wrapped(GTimeZone* owned) { return TimeZone(std::make_shared<const TimeZone::Data>(owned)); }
 
 const std::filesystem::path zoneinfo_directory = "/usr/share/zoneinfo";
 
@@ -146,21 +159,12 @@ std::vector<std::string> list_timezones() {
     return names;
 }
 
-TimeZone& TimeZone::operator=(const TimeZone& other) {
-    if (this != &other) {
-        GTimeZone* previous = m_zone;
-        m_zone = g_time_zone_ref(other.m_zone);
-        g_time_zone_unref(previous);
-    }
-    return *this;
-}
-
 std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone) {
     // Whole seconds, rounded down, so that an instant just before a minute stays in it.
     const gint64 seconds = instant >= 0 ? instant / 1000 : -((-instant + 999) / 1000);
     GDateTime* universal = g_date_time_new_from_unix_utc(seconds);
     if (!universal) return std::nullopt;
-    GDateTime* local = g_date_time_to_timezone(universal, zone.get());
+    GDateTime* local = g_date_time_to_timezone(universal, zone.data().zone);
     g_date_time_unref(universal);
     if (!local) return std::nullopt;
     LocalTime result{g_date_time_get_day_of_week(local) % 7, g_date_time_get_hour(local),
@@ -170,14 +174,14 @@ std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone) {
 }
 
 TimeZone ZoneResolver::resolve(const std::string& name) {
-    if (name.empty()) return TimeZone(g_time_zone_new_local());
+    if (name.empty()) return wrapped(g_time_zone_new_local());
     if (auto found = m_known.find(name); found != m_known.end()) return found->second;
     if (name != m_last_unknown) {
-        if (GTimeZone* zone = load_known_zone(name)) return m_known.emplace(name, TimeZone(zone)).first->second;
+        if (GTimeZone* zone = load_known_zone(name)) return m_known.emplace(name, wrapped(zone)).first->second;
         m_last_unknown = name;
         log::warning("[Scheduler] Unknown time zone \"" + shown_name(name) + "\", using the system's zone");
     }
-    return TimeZone(g_time_zone_new_local());
+    return wrapped(g_time_zone_new_local());
 }
 
 }  // namespace calmora::scheduler

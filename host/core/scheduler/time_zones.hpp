@@ -2,14 +2,13 @@
 // IANA time zones for the working hours: the system's zone name, the names the system knows, and
 // the weekday and clock time of an instant in a named zone (GLib's time-zone database).
 
+#include <cstddef>
 #include <functional>
 #include <map>
-#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glib.h>
 
 #include "core/base/clock.hpp"
 
@@ -45,18 +44,15 @@ std::string system_timezone_name();
 // Every zone name of the system's database, sorted.
 std::vector<std::string> list_timezones();
 
-// One reference to a GLib time zone.
+// One zone of the database; copies share it. What it is made of stays inside time_zones.cpp.
 class TimeZone {
 public:
-    explicit TimeZone(GTimeZone* owned) : m_zone(owned) {}
-    TimeZone(const TimeZone& other) : m_zone(g_time_zone_ref(other.m_zone)) {}
-    TimeZone& operator=(const TimeZone& other);
-    ~TimeZone() { g_time_zone_unref(m_zone); }
-
-    GTimeZone* get() const { return m_zone; }
+    struct Data;
+    explicit TimeZone(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+    const Data& data() const { return *m_data; }
 
 private:
-    GTimeZone* m_zone;
+    std::shared_ptr<const Data> m_data;
 };
 
 struct LocalTime {

@@ -9,11 +9,8 @@ namespace calmora::windows {
 
 namespace {
 
-// The one window that the set for the main window covers.
-constexpr const char* main_window_label = "main";
-
 bool grants(Grant grant, const std::string& label) {
-    return grant != Grant::main_window || label == main_window_label;
+    return grant != Grant::main_window || label == protocol::main_window_label;
 }
 
 }  // namespace

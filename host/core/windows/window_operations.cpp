@@ -39,9 +39,10 @@ void register_window_operations(BridgeRouter& router, WindowService& windows) {
     });
     // The tray panel's "Settings": the main window comes forward in the view it had.
     router.add_sync("window.showMain", [&windows](const CallContext&, const json&) -> Result<json> {
-        if (!windows.exists("main")) return Error{"window not found: main"};
-        windows.show("main");
-        windows.focus("main");
+        const std::string main = protocol::main_window_label;
+        if (!windows.exists(main)) return Error{"window not found: " + main};
+        windows.show(main);
+        windows.focus(main);
         return json(nullptr);
     });
     router.add_sync("window.current", [](const CallContext& context, const json&) {

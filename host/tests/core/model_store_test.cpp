@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -398,6 +399,40 @@ TEST_F(StoreTest, SaveAllWritesPendingChangesAndGoesOnAfterAFailure) {
     EXPECT_EQ(m_log[0].level, calmora::log::Level::error);
     EXPECT_EQ(m_log[0].text.rfind("failed to save store " + (m_root / "blocker" / "store.json").string(), 0), 0u)
         << m_log[0].text;
+}
+
+// During a pause the delayed save is the state's only write: its failures are seen, once per run.
+TEST_F(StoreTest, FailingDelayedSavesWarnOncePerRunOfFailures) {
+    const fs::path blocker = m_root / "blocker";
+    write_file(blocker, "a file, not a directory");
+    StoreService service(m_data, m_timers);
+    auto handle = service.load((blocker / "store.json").string());
+    ASSERT_TRUE(handle.ok());
+    const auto warnings = [&] {
+        return std::count_if(m_log.begin(), m_log.end(),
+                             [](const LogLine& line) { return line.level == calmora::log::Level::warning; });
+    };
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(service.set(*handle, "k", i).ok());
+        m_timers.advance(1000);
+    }
+    ASSERT_EQ(warnings(), 1);
+    EXPECT_EQ(m_log.back().text.rfind("store file " + (blocker / "store.json").string() + " could not be saved", 0), 0u)
+        << m_log.back().text;
+
+    // A write that works ends the run; the next failure warns again.
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    ASSERT_TRUE(service.set(*handle, "k", 3).ok());
+    m_timers.advance(1000);
+    EXPECT_EQ(read_file(blocker / "store.json"), "{\n  \"k\": 3\n}");
+    EXPECT_EQ(warnings(), 1);
+    fs::remove_all(blocker);
+    write_file(blocker, "a file again");
+    ASSERT_TRUE(service.set(*handle, "k", 4).ok());
+    m_timers.advance(1000);
+    EXPECT_EQ(warnings(), 2);
 }
 
 TEST_F(StoreTest, EverySetIsAnnounced) {

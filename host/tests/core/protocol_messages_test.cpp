@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+
 #include "protocol/frame.hpp"
 #include "protocol/message.hpp"
 
@@ -55,6 +59,29 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
         ASSERT_TRUE(decoded) << decoded.error();
         EXPECT_EQ(encode(*decoded), encode(message));
     }
+}
+
+// Every kind of message, as its encoder writes it, is read back as the same kind: one name per
+// kind, the same in both directions, and no two kinds under one name.
+template <typename Message, typename Decode, std::size_t... I>
+void expect_every_kind_round_trips(Decode decode, std::index_sequence<I...>) {
+    std::set<std::string> names;
+    const auto check = [&](Message message) {
+        const nlohmann::json encoded = encode(message);
+        const std::string name = encoded.value("type", "");
+        EXPECT_TRUE(names.insert(name).second) << "two kinds of message are named " << name;
+        auto decoded = decode(encoded);
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->index(), message.index()) << name;
+    };
+    (check(Message(std::in_place_index<I>)), ...);
+}
+
+TEST(ProtocolMessages, EveryKindOfMessageIsReadBackAsItself) {
+    expect_every_kind_round_trips<to_server::Message>(
+        decode_to_server, std::make_index_sequence<std::variant_size_v<to_server::Message>>());
+    expect_every_kind_round_trips<to_core::Message>(
+        decode_to_core, std::make_index_sequence<std::variant_size_v<to_core::Message>>());
 }
 
 TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {

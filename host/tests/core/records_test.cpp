@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/model/records.hpp"
 #include "core/scheduler/schedule_state.hpp"
 
+using calmora::model::DisplayTarget;
+using calmora::model::IdleBehavior;
 using calmora::model::read_break;
 using calmora::model::read_settings;
 using nlohmann::json;
@@ -28,8 +32,31 @@ TEST(Records, StoredWorkingHoursReplaceTheDefaultWhole) {
 }
 
 TEST(Records, NonObjectsReadAsDefaults) {
-    EXPECT_EQ(read_settings(json::array(), "UTC").display_target, "primary");
+    EXPECT_EQ(read_settings(json::array(), "UTC").display_target, DisplayTarget::primary);
     EXPECT_TRUE(read_break(json("text")).id.empty());
+}
+
+TEST(Records, SettingsChoicesAreReadOnceIntoTheirKinds) {
+    struct Case {
+        json record;
+        IdleBehavior idle_behavior;
+        DisplayTarget display_target;
+    };
+    const std::vector<Case> cases{
+        {json::object(), IdleBehavior::postpone, DisplayTarget::primary},
+        {{{"idleBehavior", "pause"}, {"displayTarget", "all"}}, IdleBehavior::pause, DisplayTarget::all},
+        {{{"idleBehavior", "postpone"}, {"displayTarget", "selected"}}, IdleBehavior::postpone, DisplayTarget::selected},
+        {{{"idleBehavior", "continue"}, {"displayTarget", "primary"}}, IdleBehavior::start_anyway, DisplayTarget::primary},
+        // Another text is the last choice of each; another type reads as absent, so the default.
+        {{{"idleBehavior", "Pause"}, {"displayTarget", "everywhere"}}, IdleBehavior::start_anyway, DisplayTarget::primary},
+        {{{"idleBehavior", ""}, {"displayTarget", ""}}, IdleBehavior::start_anyway, DisplayTarget::primary},
+        {{{"idleBehavior", 1}, {"displayTarget", true}}, IdleBehavior::postpone, DisplayTarget::primary},
+    };
+    for (const auto& c : cases) {
+        const auto settings = read_settings(c.record, "UTC");
+        EXPECT_EQ(settings.idle_behavior, c.idle_behavior) << c.record.dump();
+        EXPECT_EQ(settings.display_target, c.display_target) << c.record.dump();
+    }
 }
 
 // Stored numbers that no field can hold read as absent, never wrapped into other numbers.

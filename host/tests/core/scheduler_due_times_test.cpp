@@ -1,5 +1,7 @@
 #include "scheduler_fixture.hpp"
 
+#include "core/scheduler/due_times.hpp"
+
 namespace calmora::scheduler::testing {
 namespace {
 
@@ -229,11 +231,16 @@ TEST_F(SchedulerDueTimes, ChangingTheZoneMovesDueTimesIntoTheNewZonesHoursAtOnce
     EXPECT_EQ(next_at(), instant_in("UTC", 2025, 1, 15, 17, 45));
 
     const auto water = model::read_break(breaks->breaks()[0]);
-    EXPECT_TRUE(scheduler->is_within_working_hours(instant_in("UTC", 2025, 1, 15, 17, 45), water));
+    ZoneResolver zones;
+    const auto inside_hours = [&](Instant instant) {
+        const model::WorkingHours hours = settings->typed().working_hours;
+        return is_within_working_hours(instant, water, hours, zones.resolve(hours.timezone));
+    };
+    EXPECT_TRUE(inside_hours(instant_in("UTC", 2025, 1, 15, 17, 45)));
 
     // 17:45 UTC is 02:45 in Tokyo; the first 45-minute step inside 09:00–18:00 there is 09:30.
     settings->update({{"workingHours", office_hours("Asia/Tokyo")}});
-    EXPECT_FALSE(scheduler->is_within_working_hours(instant_in("UTC", 2025, 1, 15, 17, 45), water));
+    EXPECT_FALSE(inside_hours(instant_in("UTC", 2025, 1, 15, 17, 45)));
     EXPECT_EQ(next_at(), instant_in("Asia/Tokyo", 2025, 1, 16, 9, 30));
 }
 

@@ -83,7 +83,7 @@ PageWindow* WindowServer::window(protocol::WindowId id) {
 
 WebKitWebView* WindowServer::automation_view() const {
     const PageWindow* chosen = nullptr;
-    auto rank = [](const PageWindow& window) { return (window.is_visible() ? 2 : 0) + (window.label() == "main" ? 1 : 0); };
+    auto rank = [](const PageWindow& window) { return (window.is_visible() ? 2 : 0) + (window.label() == protocol::main_window_label ? 1 : 0); };
     for (const auto& [id, window] : m_windows)
         if (!chosen || rank(*window) > rank(*chosen)) chosen = window.get();
     return chosen ? chosen->view() : nullptr;
@@ -233,7 +233,7 @@ void WindowServer::outside_address(PageWindow& window, const std::string& addres
     log::debug(what);
     const std::int64_t call_id = m_next_call_id++;
     m_pending.emplace(call_id, PendingReply{window.id(), nullptr, nullptr, what});
-    send(protocol::to_core::PageCall{window.id(), call_id, window.origin(), "opener.openUrl", {{"url", address}}});
+    send(protocol::to_core::PageCall{window.id(), call_id, window.origin(), protocol::open_url_operation, {{"url", address}}});
 }
 
 // Every event of the process passes here before GTK dispatches it, so input is seen whichever

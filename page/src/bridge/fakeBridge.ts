@@ -80,6 +80,8 @@ export function createFakeBridge(): Bridge {
     dispatchBridgeEvent('scheduler-status', { status: { ...status } });
   }
 
+  let launchAtLogin = false;
+
   const handlers: Handlers = {
     quit_app: () => {
       window.close();
@@ -157,6 +159,16 @@ export function createFakeBridge(): Bridge {
     ],
     'opener.openUrl': ({ url }) => {
       window.open(url, '_blank');
+      return null;
+    },
+    // A browser has no login to launch at: the choice lasts as long as the page.
+    'autostart.isEnabled': () => launchAtLogin,
+    'autostart.enable': () => {
+      launchAtLogin = true;
+      return null;
+    },
+    'autostart.disable': () => {
+      launchAtLogin = false;
       return null;
     },
   };

@@ -114,6 +114,11 @@ export interface Operations {
   // Opens a mailto:, tel:, http: or https: address in the system's default handler; any other
   // address is refused with an error.
   'opener.openUrl': { args: { url: string }; result: null };
+
+  // Launch at login, for the main window alone.
+  'autostart.isEnabled': { args: NoArgs; result: boolean };
+  'autostart.enable': { args: NoArgs; result: null };
+  'autostart.disable': { args: NoArgs; result: null };
 }
 
 export type OperationName = keyof Operations;

@@ -12,10 +12,11 @@ export interface BreakStore extends Subscribable<BreakState> {
   readonly breaks: BreakDefinition[];
   readonly isLoading: boolean;
   loadBreaks(): Promise<void>;
-  addBreak(definition: BreakDefinition): Promise<void>;
-  updateBreak(id: string, partial: Partial<BreakDefinition>): Promise<void>;
-  deleteBreak(id: string): Promise<void>;
-  toggleBreak(id: string): Promise<void>;
+  // Each change resolves to whether the core took it; a refused one is undone here.
+  addBreak(definition: BreakDefinition): Promise<boolean>;
+  updateBreak(id: string, partial: Partial<BreakDefinition>): Promise<boolean>;
+  deleteBreak(id: string): Promise<boolean>;
+  toggleBreak(id: string): Promise<boolean>;
   dispose(): void;
 }
 
@@ -26,18 +27,24 @@ export function createBreakStore(): BreakStore {
 
   const stopListening = onEvent('breaks-changed', ({ breaks }) => state.merge({ breaks }));
 
-  // Every change shows at once and is then replaced by the list the core answers with.
+  // Every change shows at once and is then replaced by the list the core answers with. When the
+  // core refuses it, the list goes back to what it was, unless the core has sent a newer one.
   async function apply<Op extends BreakOperation & OperationName>(
     op: Op,
     args: ArgsOf<Op>,
     local: (breaks: BreakDefinition[]) => BreakDefinition[],
-  ): Promise<void> {
-    state.merge({ breaks: local(state.get().breaks) });
+  ): Promise<boolean> {
+    const before = state.get().breaks;
+    const shown = local(before);
+    state.merge({ breaks: shown });
     try {
       const breaks = (await call(op, args)) as BreakDefinition[];
       state.merge({ breaks });
+      return true;
     } catch (error) {
       console.error(`Failed to change breaks (${op}):`, error);
+      if (state.get().breaks === shown) state.merge({ breaks: before });
+      return false;
     }
   }
 

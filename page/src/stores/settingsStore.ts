@@ -19,7 +19,8 @@ export interface SettingsStore extends Subscribable<SettingsState> {
   readonly theme: Theme;
   readonly currentView: MainView;
   loadSettings(): Promise<void>;
-  updateSettings(partial: Partial<GlobalSettings>): Promise<void>;
+  // Resolves to whether the core took the change; a refused one is undone here.
+  updateSettings(partial: Partial<GlobalSettings>): Promise<boolean>;
   setTheme(theme: Theme): void;
   setCurrentView(view: MainView): void;
   // Stops following the core's events.
@@ -63,12 +64,18 @@ export function createSettingsStore(): SettingsStore {
     },
 
     async updateSettings(partial) {
-      // Shown at once; the core's answer (and its event) then carries the record it stored.
-      state.merge({ settings: { ...state.get().settings, ...partial } });
+      // Shown at once; the core's answer (and its event) then carries the record it stored. A
+      // refused change goes back, unless the core has sent a newer record meanwhile.
+      const before = state.get().settings;
+      const shown = { ...before, ...partial };
+      state.merge({ settings: shown });
       try {
         state.merge({ settings: await call('settings.update', { partial }) });
+        return true;
       } catch (error) {
         console.error('Failed to update settings:', error);
+        if (state.get().settings === shown) state.merge({ settings: before });
+        return false;
       }
     },
 

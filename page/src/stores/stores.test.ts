@@ -59,6 +59,30 @@ describe('settings mirror', () => {
     expect(store.settings).toEqual(stored);
   });
 
+  it('undoes an update the core refuses, unless the core has sent a newer record', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    let refuse: (error: Error) => void = () => undefined;
+    host = installFakeHost({
+      'settings.update': () =>
+        new Promise((_resolve, reject) => {
+          refuse = reject;
+        }),
+    });
+    const store = settingsStore();
+    const update = store.updateSettings({ soundVolume: 90 });
+    expect(store.settings.soundVolume).toBe(90);
+    refuse(new Error('refused'));
+    await expect(update).resolves.toBe(false);
+    expect(store.settings).toEqual(defaultSettings());
+
+    const newer: GlobalSettings = { ...defaultSettings(), soundVolume: 30 };
+    const second = store.updateSettings({ soundVolume: 90 });
+    dispatchBridgeEvent('settings-changed', { settings: newer });
+    refuse(new Error('refused'));
+    await expect(second).resolves.toBe(false);
+    expect(store.settings).toEqual(newer);
+  });
+
   it('follows the core\'s settings-changed event until disposed', () => {
     const store = createSettingsStore();
     const changed: GlobalSettings = { ...defaultSettings(), defaultSkipLockDuration: 5 };
@@ -117,7 +141,7 @@ describe('break mirror', () => {
   });
 
   const mine = { ...presetBreaks()[0]!, id: 'mine' };
-  it.each<[string, (store: BreakStore) => Promise<void>, OperationName, unknown]>([
+  it.each<[string, (store: BreakStore) => Promise<boolean>, OperationName, unknown]>([
     ['addBreak', (store) => store.addBreak(mine), 'breaks.add', { definition: mine }],
     ['updateBreak', (store) => store.updateBreak('eye-rest', { name: 'Eyes' }), 'breaks.update', { id: 'eye-rest', partial: { name: 'Eyes' } }],
     ['deleteBreak', (store) => store.deleteBreak('eye-rest'), 'breaks.delete', { id: 'eye-rest' }],
@@ -130,6 +154,44 @@ describe('break mirror', () => {
     await run(store);
     expect(host.callsOf(op)).toEqual([args]);
     expect(store.breaks).toEqual(answer);
+  });
+
+  it.each<[string, (store: BreakStore) => Promise<boolean>, OperationName]>([
+    ['addBreak', (store) => store.addBreak(mine), 'breaks.add'],
+    ['updateBreak', (store) => store.updateBreak('eye-rest', { name: 'Eyes' }), 'breaks.update'],
+    ['deleteBreak', (store) => store.deleteBreak('eye-rest'), 'breaks.delete'],
+    ['toggleBreak', (store) => store.toggleBreak('eye-rest'), 'breaks.toggle'],
+  ])('%s refused by the core puts the list back as it was', async (_method, run, op) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    host = installFakeHost({
+      'breaks.list': () => presetBreaks(),
+      [op]: () => {
+        throw new Error('refused');
+      },
+    });
+    const store = breakStore();
+    await store.loadBreaks();
+    await expect(run(store)).resolves.toBe(false);
+    expect(store.breaks).toEqual(presetBreaks());
+  });
+
+  it('keeps a newer list from the core over the one before a refused change', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    let refuse: (error: Error) => void = () => undefined;
+    host = installFakeHost({
+      'breaks.toggle': () =>
+        new Promise((_resolve, reject) => {
+          refuse = reject;
+        }),
+    });
+    const store = breakStore();
+    dispatchBridgeEvent('breaks-changed', { breaks: presetBreaks() });
+    const toggle = store.toggleBreak('eye-rest');
+    const newer = presetBreaks().slice(1);
+    dispatchBridgeEvent('breaks-changed', { breaks: newer });
+    refuse(new Error('refused'));
+    await expect(toggle).resolves.toBe(false);
+    expect(store.breaks).toEqual(newer);
   });
 
   it('shows a change at once, before the core answers, keeping the order', () => {

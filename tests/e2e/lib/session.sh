@@ -115,7 +115,10 @@ e2e_bus_name_owned() {
 e2e_window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # Whether process $1 has ended (a zombie child counts as ended).
-e2e_process_gone() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* ]]; }
+# An empty PID is no process that has gone: a wait on it fails rather than passing at once.
+e2e_process_gone() {
+  [[ -n $1 ]] && { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* ]]; }
+}
 
 e2e_write_xorg_config() {
   local monitors=$1

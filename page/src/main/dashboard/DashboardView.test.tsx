@@ -263,6 +263,37 @@ describe('dialogs', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('keeps the dialog open and says so when the core refuses a change, with the list as it was', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    await show();
+    const refuse = () => {
+      throw new Error('refused');
+    };
+    host.answer('breaks.update', refuse);
+    host.answer('breaks.delete', refuse);
+    fireEvent.click(within(card('Eye Rest')).getByRole('button', { name: 'Edit' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit Break' });
+    fireEvent.input(within(dialog).getByLabelText('Break Name'), { target: { value: 'Eyes' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save Changes' }));
+    await settle();
+    expect(within(screen.getByRole('dialog', { name: 'Edit Break' })).getByRole('alert').textContent).toBe(
+      'The change could not be saved, so nothing was changed. Please try again.',
+    );
+    expect((within(dialog).getByLabelText('Break Name') as HTMLInputElement).value).toBe('Eyes');
+    expect(breakStore.breaks).toEqual(presetBreaks());
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(card('Eye Rest')).toBeTruthy();
+
+    fireEvent.click(within(card('Walking Break')).getByRole('button', { name: 'Delete' }));
+    expect(within(screen.getByRole('dialog')).queryByRole('alert')).toBeNull();
+    fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Delete' }));
+    await settle();
+    expect(within(screen.getByRole('dialog', { name: 'Delete Schedule' })).getByRole('alert')).toBeTruthy();
+    expect(card('Walking Break')).toBeTruthy();
+  });
+
   it('closes the edit dialog on Escape without a change', async () => {
     await show();
     fireEvent.click(within(card('Water Break')).getByRole('button', { name: 'Edit' }));

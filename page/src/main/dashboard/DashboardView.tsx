@@ -29,6 +29,19 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
   // break the user then adds or switches on: the pause is offered only where there is something
   // to pause. "Resume" stays whenever the schedule is paused.
   const canPause = !isLoading && breaks.some((definition) => definition.enabled);
+  // The core refused the open dialog's change: the dialog stays open and says so.
+  const [refused, setRefused] = useState(false);
+  const closeDialogs = () => {
+    setAdding(false);
+    setEditing(null);
+    setDeleting(null);
+    setRefused(false);
+  };
+  const refusal = refused ? (
+    <p class="dashboard__refused" role="alert">
+      The change could not be saved, so nothing was changed. Please try again.
+    </p>
+  ) : null;
 
   return (
     <div class="dashboard">
@@ -92,52 +105,61 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         )}
       </section>
 
-      <Dialog isOpen={isAdding} onClose={() => setAdding(false)} title="Add New Break" description="Configure a new wellness break schedule.">
+      <Dialog isOpen={isAdding} onClose={closeDialogs} title="Add New Break" description="Configure a new wellness break schedule.">
+        {refusal}
         <BreakForm
           onSubmit={async (record) => {
-            await breakStore.addBreak(record);
-            setAdding(false);
-            announce(`${record.name} added.`);
+            if (await breakStore.addBreak(record)) {
+              closeDialogs();
+              announce(`${record.name} added.`);
+            } else {
+              setRefused(true);
+            }
           }}
-          onCancel={() => setAdding(false)}
+          onCancel={closeDialogs}
         />
       </Dialog>
 
-      <Dialog isOpen={editing !== null} onClose={() => setEditing(null)} title="Edit Break" description="Update your existing schedule.">
+      <Dialog isOpen={editing !== null} onClose={closeDialogs} title="Edit Break" description="Update your existing schedule.">
+        {refusal}
         {editing !== null && (
           <BreakForm
             key={editing.id}
             initialBreak={editing}
             onSubmit={async (record) => {
-              await breakStore.updateBreak(record.id, record);
-              setEditing(null);
+              if (await breakStore.updateBreak(record.id, record)) closeDialogs();
+              else setRefused(true);
             }}
-            onCancel={() => setEditing(null)}
+            onCancel={closeDialogs}
           />
         )}
       </Dialog>
 
       <Dialog
         isOpen={deleting !== null}
-        onClose={() => setDeleting(null)}
+        onClose={closeDialogs}
         title="Delete Schedule"
         description="Are you sure you want to delete this schedule?"
       >
+        {refusal}
         {deleting !== null && (
           <div class="dashboard__confirm">
             <p class="dashboard__small-muted">
               This action cannot be undone. This will permanently delete the <strong>{deleting.name}</strong> schedule.
             </p>
             <div class="dashboard__confirm-buttons">
-              <Button variant="outline" onClick={() => setDeleting(null)}>
+              <Button variant="outline" onClick={closeDialogs}>
                 Cancel
               </Button>
               <Button
                 class="dashboard__delete-button"
                 onClick={async () => {
-                  await breakStore.deleteBreak(deleting.id);
-                  setDeleting(null);
-                  announce(`${deleting.name} deleted.`);
+                  if (await breakStore.deleteBreak(deleting.id)) {
+                    closeDialogs();
+                    announce(`${deleting.name} deleted.`);
+                  } else {
+                    setRefused(true);
+                  }
                 }}
               >
                 Delete

@@ -1,0 +1,20 @@
+#pragma once
+// The operating system's file and process facts that the store needs beyond the standard
+// library, in one place so another system needs only this file's source of its own.
+
+#include <filesystem>
+
+namespace calmora {
+
+// Renames `from` to `to` unless `to` exists, never replacing it. Gives 0, or the system's error
+// number: EEXIST when `to` is taken, ENOENT when `from` is gone.
+int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// This process's id.
+long own_process_id();
+
+// Whether the process `pid` may still run: only a certain "no such process" says no, so a
+// process of another user counts as running.
+bool process_may_run(long pid);
+
+}  // namespace calmora

@@ -1,0 +1,39 @@
+#pragma once
+// The due-time rules on their own: which breaks take part in the schedule, when a break first
+// comes due, and where its next due time falls inside the working hours. Pure functions of their
+// arguments, so the Scheduler and its tests share one copy of the rules.
+
+#include <optional>
+
+#include "core/base/clock.hpp"
+#include "core/model/records.hpp"
+#include "core/scheduler/time_zones.hpp"
+
+namespace calmora::scheduler {
+
+// A search for a moment inside the hours gives up after this many intervals.
+inline constexpr int max_interval_steps = 10000;
+
+// A break's interval in milliseconds; nothing when it is no positive whole number of minutes or
+// too large to count with.
+std::optional<Instant> interval_milliseconds(const model::BreakDefinition& definition);
+
+// Whether the break takes part in the schedule: enabled, with an id and a usable interval.
+bool is_scheduled(const model::BreakDefinition& definition);
+
+// The due time a scheduled break gets when it has none yet, or when its interval changed: one
+// interval from `now`. Nothing for a break that is not scheduled.
+std::optional<Instant> first_due_time(const model::BreakDefinition& definition, Instant now);
+
+// Whether `instant` lies inside the working hours and the break's own days and hours, in `zone`.
+bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition,
+                             const model::WorkingHours& hours, const TimeZone& zone);
+
+// When a scheduled break comes due: its `stored` due time while that is still ahead (a break
+// without one counts as overdue), else one interval from `now`, moved on by whole intervals to
+// the first moment inside the hours. Nothing when the break is not scheduled, when its windows
+// can never meet, or when no step within `max_interval_steps` lands inside them.
+std::optional<Instant> next_due_time(const model::BreakDefinition& definition, std::optional<Instant> stored,
+                                     Instant now, const model::WorkingHours& hours, const TimeZone& zone);
+
+}  // namespace calmora::scheduler
