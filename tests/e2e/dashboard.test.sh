@@ -125,11 +125,7 @@ check "the form keeps what was typed" value_is "Break Name" Hydrate
 escape_closes() {
   local label=$1
   dialog_is none && { wd click-text "Add Break" && e2e_wait_until 10 dialog_is "Add New Break" || return 1; }
-  # In the 600-pixel window the toggle lies partly under the dialog's fixed buttons until scrolled to.
-  if [[ $label == "Start Time" ]]; then
-    wd exec 'document.querySelector(".break-form__advanced-toggle").scrollIntoView({block: "center"})' >/dev/null &&
-      wd click-text "Advanced Settings" || return 1
-  fi
+  if [[ $label == "Start Time" ]]; then open_advanced_settings || return 1; fi
   local input
   input=$(field "$label")
   wd click "$input" && [[ $(wd exec 'return document.activeElement === document.querySelector(arguments[0])' "$input") == true ]] &&

@@ -38,7 +38,7 @@ check "\"2.9\" is typed into the interval" retype "Interval (minutes)" 2.9
 check "the interval reads \"2.9\" as typed" focused_value_is "Interval (minutes)" 2.9
 check "\"1.5\" is typed into the duration" retype "Duration (seconds)" 1.5
 check "the duration reads \"1.5\" as typed" focused_value_is "Duration (seconds)" 1.5
-check "\"Advanced Settings\" opens the section" wd click-text "Advanced Settings"
+check "\"Advanced Settings\" opens the section" open_advanced_settings
 check "\"-5\" is typed into the skip lock" retype "Skip Lock (seconds)" -5
 check "the skip lock reads \"-5\" as typed" focused_value_is "Skip Lock (seconds)" -5
 check "one Backspace clears a part of the start time" wd keys "$(field "Start Time")" "{Backspace}"

@@ -13,6 +13,11 @@ stored_breaks() { python3 -c 'import json, sys; print(json.dumps(json.load(open(
 # The title of the open dialog, or "none".
 dialog_title() { wd exec 'return document.querySelector("[role=dialog] h2")?.textContent ?? "none"'; }
 dialog_is() { [[ $(dialog_title) == "$1" ]]; }
+# In the 600-pixel window the toggle lies partly under the dialog's fixed buttons until scrolled to.
+open_advanced_settings() {
+  wd exec 'document.querySelector(".break-form__advanced-toggle").scrollIntoView({block: "center"})' >/dev/null &&
+    wd click-text "Advanced Settings"
+}
 # A CSS selector for the open dialog's field whose label reads $1.
 field() {
   wd exec 'const label = [...document.querySelectorAll("[role=dialog] label")].find((l) => l.textContent.trim() === arguments[0]);
