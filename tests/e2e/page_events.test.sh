@@ -51,7 +51,9 @@ def toggle_reads(text):
 try:
     page = Session.attach(timeout=30)
     page.switch_to_label("main")
-    page.wait_for(lambda: page.find_css('[data-testid="pause-toggle"]'), 20)
+    # The countdown is drawn whatever the page knows; "Pause All" is not while it knows of no
+    # switched-on break, which is all it knows here until the held event arrives.
+    page.wait_for(lambda: page.find_css('[data-testid="countdown"]'), 20)
     check("the page shows the break named in the early event",
           eventually(lambda: page.find_css('[data-testid="next-break"]').text == "Held Break"))
     check("and the countdown it reported",
