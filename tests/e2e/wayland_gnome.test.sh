@@ -12,6 +12,7 @@ command -v mutter >/dev/null || { echo "ok - skipped: mutter is not installed"; 
 desk=$E2E_TMP/gnome
 mkdir -m 700 "$desk"
 mkdir -p "$desk/home" "$desk/data" "$desk/config" "$desk/cache"
+calmora_program=$(e2e_programs_for "$desk/bin") || { echo "not ok - the programs are copied for the desktop's user"; exit 1; }
 as_user=()
 if [[ $(id -u) -eq 0 ]]; then
   chmod 711 "$E2E_TMP"
@@ -40,7 +41,7 @@ run_break() {
   "${in_desktop[@]}" python3 "$E2E_LIB/prepare_store.py" "$store_dir/calmora_store.json" 2 \
     "{\"startMinimized\": true, $1}" '{"durationSeconds": 300, "skipAfterSeconds": 280}'
   : > "$log"
-  "${in_desktop[@]}" env WAYLAND_DEBUG=client "$E2E_BUILD/calmora" >>"$log" 2>&1 &
+  "${in_desktop[@]}" env WAYLAND_DEBUG=client "$calmora_program" >>"$log" 2>&1 &
   CALMORA_PID=$!
   e2e_track "$CALMORA_PID"
 }

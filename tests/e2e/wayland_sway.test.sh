@@ -25,6 +25,7 @@ cat > "$desk/config/waybar/config" <<'CONF'
 { "position": "top", "height": 26, "modules-left": [], "modules-center": [], "modules-right": ["tray"],
   "tray": { "icon-size": 18, "spacing": 4 } }
 CONF
+calmora_program=$(e2e_programs_for "$desk/bin") || { echo "not ok - the programs are copied for the desktop's user"; exit 1; }
 as_user=()
 if [[ $(id -u) -eq 0 ]]; then
   chmod 711 "$E2E_TMP"
@@ -103,7 +104,7 @@ start_calmora() {
   as_desktop mkdir -p "$store_dir"
   as_desktop python3 "$E2E_LIB/prepare_store.py" "$store_dir/calmora_store.json" "$1" \
     "{\"startMinimized\": true, $2}" '{"durationSeconds": 300, "skipAfterSeconds": 280}'
-  "${in_desktop[@]}" "$E2E_BUILD/calmora" >>"$E2E_TMP/calmora.log" 2>&1 &
+  "${in_desktop[@]}" "$calmora_program" >>"$E2E_TMP/calmora.log" 2>&1 &
   CALMORA_PID=$!
   e2e_track "$CALMORA_PID"
 }

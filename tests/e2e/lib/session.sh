@@ -31,6 +31,13 @@ e2e_begin() {
 
 e2e_track() { E2E_PIDS+=("$1"); }
 
+# e2e_programs_for DIR: copies calmora and its window server into DIR and prints the core's path
+# there, for a desktop that runs as another user (nobody), who may not reach the build folder of a
+# clone in root's home. The core finds the window server next to itself, so the pair moves together.
+e2e_programs_for() {
+  mkdir -p "$1" && install -m 755 "$E2E_BUILD/calmora" "$E2E_BUILD/calmora-ui" "$1/" && echo "$1/calmora"
+}
+
 # Whether $1 is still a process this script started. PIDs come round again quickly on a busy
 # machine: the PID of a process that has ended may belong to someone else's by now.
 e2e_own_child() { [[ $(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ') == "$$" ]]; }
