@@ -11,12 +11,7 @@ probe=$E2E_BUILD/tests/calmora_idle_probe
 sway_dir=$E2E_TMP/sway
 mkdir -m 700 "$sway_dir"
 printf 'xwayland disable\n' > "$sway_dir/config"
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then
-  chmod 711 "$E2E_TMP"
-  chown -R nobody: "$sway_dir"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
+e2e_desktop_user "$sway_dir"
 env -i PATH=/usr/bin:/bin HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" WLR_BACKENDS=headless \
   WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${as_user[@]}" sway -c "$sway_dir/config" \
   >"$E2E_TMP/sway.log" 2>&1 &

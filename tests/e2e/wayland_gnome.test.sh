@@ -13,12 +13,7 @@ desk=$E2E_TMP/gnome
 mkdir -m 700 "$desk"
 mkdir -p "$desk/home" "$desk/data" "$desk/config" "$desk/cache"
 calmora_program=$(e2e_programs_for "$desk/bin") || { echo "not ok - the programs are copied for the desktop's user"; exit 1; }
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then
-  chmod 711 "$E2E_TMP"
-  chown -R nobody: "$desk"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
+e2e_desktop_user "$desk"
 in_desktop=(env -i PATH=/usr/bin:/bin HOME="$desk/home" XDG_RUNTIME_DIR="$desk" XDG_CONFIG_HOME="$desk/config"
   XDG_DATA_HOME="$desk/data" XDG_CACHE_HOME="$desk/cache" LANG=C.UTF-8
   DBUS_SESSION_BUS_ADDRESS="unix:path=$desk/bus" WAYLAND_DISPLAY=wayland-gnome GDK_BACKEND=wayland "${as_user[@]}")

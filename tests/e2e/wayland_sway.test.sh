@@ -26,12 +26,7 @@ cat > "$desk/config/waybar/config" <<'CONF'
   "tray": { "icon-size": 18, "spacing": 4 } }
 CONF
 calmora_program=$(e2e_programs_for "$desk/bin") || { echo "not ok - the programs are copied for the desktop's user"; exit 1; }
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then
-  chmod 711 "$E2E_TMP"
-  chown -R nobody: "$desk"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
+e2e_desktop_user "$desk"
 desktop_env=(env -i PATH=/usr/bin:/bin HOME="$desk/home" XDG_RUNTIME_DIR="$desk" XDG_CONFIG_HOME="$desk/config"
   XDG_DATA_HOME="$desk/data" XDG_CACHE_HOME="$desk/cache" LANG=C.UTF-8)
 

@@ -31,6 +31,18 @@ e2e_begin() {
 
 e2e_track() { E2E_PIDS+=("$1"); }
 
+# e2e_desktop_user DIR: Wayland compositors refuse or misbehave as root, so as root a desktop runs
+# as nobody in DIR, which it is given; sets as_user to the command prefix that runs as that user
+# (empty when the tests do not run as root).
+e2e_desktop_user() {
+  as_user=()
+  if [[ $(id -u) -eq 0 ]]; then
+    chmod 711 "$E2E_TMP"
+    chown -R nobody: "$1"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+}
+
 # e2e_programs_for DIR: copies calmora and its window server into DIR and prints the core's path
 # there, for a desktop that runs as another user (nobody), who may not reach the build folder of a
 # clone in root's home. The core finds the window server next to itself, so the pair moves together.
