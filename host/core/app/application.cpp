@@ -24,13 +24,7 @@
 #include "core/scheduler/time_zones.hpp"
 #include "core/sound/synth_audio_service.hpp"
 #include "core/system/display_watch.hpp"
-#include "core/system/idle_time_linux.hpp"
-#include "core/system/launch_at_login_xdg.hpp"
-#include "core/system/link_opener_gio.hpp"
-#include "core/system/notifier_dbus.hpp"
-#include "core/system/sleep_monitor_logind.hpp"
-#include "core/system/sound_output_pulse.hpp"
-#include "core/system/tray_icon_sni.hpp"
+#include "core/system/platform.hpp"
 #include "core/windows/window_manager.hpp"
 
 namespace calmora::app {
@@ -47,21 +41,22 @@ std::optional<system::TrayImage> tray_image() {
 // Members are declared in start order, so they are built in it and torn down in reverse.
 struct Application::Services {
     explicit Services(const Context& context)
-        : store(context.data_directory, timers),
+        : platform(system::make_platform({context.application_id, context.product_name, context.executable,
+                                          context.window_icon.string()})),
+          store(context.data_directory, timers),
           key_value_store(store),
           settings(key_value_store, scheduler::system_timezone_name()),
           breaks(key_value_store),
           windows(context.window_server, router, timers),
-          idle_time(system::make_system_idle_time_source()),
-          notifier(context.window_icon.string()),
-          audio(settings, sound_output, notifier),
-          scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time}),
-          launch_at_login(system::XdgAutostart::default_directory(), context.application_id, context.product_name,
-                          context.executable),
-          tray(tray_icons, windows, settings, tray_image(), context.icon_name),
-          system_manager(settings, launch_at_login),
-          settings_effects(settings, launch_at_login, tray) {}
+          audio(settings, *platform.sound_output, *platform.notifier),
+          scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, *platform.notifier,
+                     *platform.idle_time}),
+          tray(*platform.tray_icons, windows, settings, tray_image(), context.icon_name),
+          system_manager(settings, *platform.launch_at_login),
+          settings_effects(settings, *platform.launch_at_login, tray) {}
 
+    // The host's services come first, so everything that uses them goes before them.
+    system::Platform platform;
     SystemClock clock;
     GlibTimerFactory timers;
     windows::BridgeRouter router{permission_table()};
@@ -70,18 +65,11 @@ struct Application::Services {
     model::SettingsStore settings;
     model::BreakStore breaks;
     windows::WindowManager windows;
-    std::unique_ptr<system::IdleTimeSource> idle_time;
-    system::DbusNotifier notifier;
-    system::PulseSoundOutput sound_output;
     sound::SynthAudioService audio;
     scheduler::Scheduler scheduler;
-    system::XdgAutostart launch_at_login;
-    system::GioLinkOpener opener;
-    system::SniTrayIconService tray_icons;
     Tray tray;
     SystemManager system_manager;
     SettingsEffects settings_effects;
-    system::LogindSleepMonitor sleep_monitor;
     std::unique_ptr<Timer> main_window_revival;
 };
 
@@ -90,8 +78,9 @@ Application::Application(Context context) : m_context(std::move(context)) {
     m_services = std::make_unique<Services>(m_context);
     Services& s = *m_services;
 
-    register_bridge_operations(s.router, {[this] { request_quit(); }, *s.idle_time, s.windows, s.store, s.settings,
-                                          s.breaks, s.scheduler, s.audio, s.launch_at_login, s.opener});
+    register_bridge_operations(s.router, {[this] { request_quit(); }, *s.platform.idle_time, s.windows, s.store,
+                                          s.settings, s.breaks, s.scheduler, s.audio, *s.platform.launch_at_login,
+                                          *s.platform.opener});
 
     s.settings.load();
     // The main window's start, with the settings as they are at this moment. Starting the
@@ -106,7 +95,7 @@ Application::Application(Context context) : m_context(std::move(context)) {
     // finds it made (or under way) and does nothing, so one call stands for both.
     s.tray.init_tray();
     s.system_manager.init();
-    s.sleep_monitor.sleeping.subscribe([this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
+    s.platform.sleep_monitor->sleeping.subscribe([this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
@@ -147,7 +136,7 @@ void Application::tell_still_running() {
     // program: say once per run how to get it back (a second start shows the main window).
     if (m_told_still_running) return;
     m_told_still_running = true;
-    m_services->notifier.notify(product_name,
+    m_services->platform.notifier->notify(product_name,
                                 "Calmora keeps running in the background. Start Calmora again to open its window.");
 }
 
@@ -188,7 +177,7 @@ int Application::run() {
     const guint interrupt_source = g_unix_signal_add(SIGINT, quit_on_signal, this);
     const guint hangup_source = g_unix_signal_add(SIGHUP, quit_on_signal, this);
 
-    reconcile_launch_at_login(s.settings.typed().launch_at_startup, s.launch_at_login);
+    reconcile_launch_at_login(s.settings.typed().launch_at_startup, *s.platform.launch_at_login);
 
     g_main_loop_run(m_loop);
 
