@@ -21,7 +21,7 @@
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
 #include "core/scheduler/scheduler.hpp"
-#include "core/scheduler/time_zones.hpp"
+#include "core/system/time_zones.hpp"
 #include "core/sound/synth_audio_service.hpp"
 #include "core/system/display_watch.hpp"
 #include "core/system/platform.hpp"
@@ -45,7 +45,7 @@ struct Application::Services {
                                           context.window_icon.string()})),
           store(context.data_directory, timers),
           key_value_store(store),
-          settings(key_value_store, scheduler::system_timezone_name()),
+          settings(key_value_store, system::system_timezone_name()),
           breaks(key_value_store),
           windows(context.window_server, router, timers),
           audio(settings, *platform.sound_output, *platform.notifier),

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,10 @@ int rename_without_replacing(const std::filesystem::path& from, const std::files
     if (::link(from.c_str(), to.c_str()) != 0) return errno;
     ::unlink(from.c_str());
     return 0;
+}
+
+int create_private_directory(const std::filesystem::path& path) {
+    return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
 }
 
 long own_process_id() { return static_cast<long>(::getpid()); }

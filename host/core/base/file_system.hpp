@@ -10,6 +10,10 @@ namespace calmora {
 // number: EEXIST when `to` is taken, ENOENT when `from` is gone.
 int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Creates the directory `path` (not its parents) that only this user may enter. Gives 0, or the
+// system's error number: EEXIST when something of that name exists.
+int create_private_directory(const std::filesystem::path& path);
+
 // This process's id.
 long own_process_id();
 

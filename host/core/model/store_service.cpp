@@ -1,7 +1,6 @@
 #include "core/model/store_service.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <charconv>
@@ -256,14 +255,14 @@ void remove_stale_temporaries(const fs::path& path) {
         const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
         if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-' || pid <= 0) continue;
         if (pid == own_process_id() || process_may_run(pid)) continue;
-        if (::unlink(entry.path().c_str()) == 0) log::debug("removed " + entry.path().string() + " of an ended save");
+        std::error_code removal;
+        if (fs::remove(entry.path(), removal)) log::debug("removed " + entry.path().string() + " of an ended save");
     }
 }
 
 enum class LoadOutcome { loaded, missing, failed };
 
 // Store directories and files hold the user's own data: others may not even list them.
-constexpr mode_t directory_mode = 0700;
 constexpr mode_t file_mode = 0600;
 
 LoadOutcome read_store_file(const fs::path& path, json& members) {
@@ -288,13 +287,13 @@ LoadOutcome read_store_file(const fs::path& path, json& members) {
     return LoadOutcome::loaded;
 }
 
-// Creates the missing levels of `directory` with `directory_mode`; levels that exist keep theirs.
+// Creates the missing levels of `directory`, private to the user; levels that exist keep theirs.
 Status create_private_directories(const fs::path& directory) {
     std::error_code error;
     if (directory.empty() || fs::is_directory(directory, error)) return ok_status();
     if (auto parent = create_private_directories(directory.parent_path()); !parent) return parent;
-    if (::mkdir(directory.c_str(), directory_mode) != 0 && errno != EEXIST)
-        return Error{os_error("could not create", directory, errno)};
+    if (const int failure = create_private_directory(directory); failure != 0 && failure != EEXIST)
+        return Error{os_error("could not create", directory, failure)};
     if (!fs::is_directory(directory, error)) return Error{os_error("could not create", directory, ENOTDIR)};
     return ok_status();
 }

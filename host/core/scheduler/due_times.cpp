@@ -30,13 +30,13 @@ std::optional<Instant> first_due_time(const model::BreakDefinition& definition, 
 }
 
 bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition,
-                             const model::WorkingHours& hours, const TimeZone& zone) {
-    const auto time = local_time(instant, zone);
+                             const model::WorkingHours& hours, const system::TimeZone& zone) {
+    const auto time = system::local_time(instant, zone);
     return time && is_within_windows(*time, hours, definition);
 }
 
 std::optional<Instant> next_due_time(const model::BreakDefinition& definition, std::optional<Instant> stored,
-                                     Instant now, const model::WorkingHours& hours, const TimeZone& zone) {
+                                     Instant now, const model::WorkingHours& hours, const system::TimeZone& zone) {
     if (!is_scheduled(definition)) return std::nullopt;
     // When no moment can be inside both windows, all the steps would fail: skip them.
     if (!windows_can_meet(hours, definition)) return std::nullopt;

@@ -7,7 +7,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/model/records.hpp"
-#include "core/scheduler/time_zones.hpp"
+#include "core/system/time_zones.hpp"
 
 namespace calmora::scheduler {
 
@@ -27,13 +27,13 @@ std::optional<Instant> first_due_time(const model::BreakDefinition& definition, 
 
 // Whether `instant` lies inside the working hours and the break's own days and hours, in `zone`.
 bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition,
-                             const model::WorkingHours& hours, const TimeZone& zone);
+                             const model::WorkingHours& hours, const system::TimeZone& zone);
 
 // When a scheduled break comes due: its `stored` due time while that is still ahead (a break
 // without one counts as overdue), else one interval from `now`, moved on by whole intervals to
 // the first moment inside the hours. Nothing when the break is not scheduled, when its windows
 // can never meet, or when no step within `max_interval_steps` lands inside them.
 std::optional<Instant> next_due_time(const model::BreakDefinition& definition, std::optional<Instant> stored,
-                                     Instant now, const model::WorkingHours& hours, const TimeZone& zone);
+                                     Instant now, const model::WorkingHours& hours, const system::TimeZone& zone);
 
 }  // namespace calmora::scheduler

@@ -227,7 +227,7 @@ bool Scheduler::is_within_working_hours(Instant instant, const model::BreakDefin
 void Scheduler::update_global_next_break(const json& breaks) {
     const Instant now = m_clock.now();
     const model::GlobalSettings settings = m_settings.typed();
-    const TimeZone zone = m_zones.resolve(settings.working_hours.timezone);
+    const system::TimeZone zone = m_zones.resolve(settings.working_hours.timezone);
 
     const json* best = nullptr;
     Instant best_time = 0;

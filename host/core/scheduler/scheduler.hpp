@@ -18,7 +18,7 @@
 #include "core/scheduler/idle_detector.hpp"
 #include "core/scheduler/schedule_state.hpp"
 #include "core/scheduler/scheduler_status.hpp"
-#include "core/scheduler/time_zones.hpp"
+#include "core/system/time_zones.hpp"
 #include "core/sound/audio_service.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/notifier.hpp"
@@ -130,7 +130,7 @@ private:
 
     SchedulerStatus m_status;
     IdleDetector m_idle_detector;
-    ZoneResolver m_zones;
+    system::ZoneResolver m_zones;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<Timer> m_due_timer;
     Instant m_due_timer_target = 0;

@@ -18,7 +18,7 @@ std::string clock_text(int hour, int minute) {
     return text;
 }
 
-bool is_within_windows(const LocalTime& time, const model::WorkingHours& hours,
+bool is_within_windows(const system::LocalTime& time, const model::WorkingHours& hours,
                        const model::BreakDefinition& definition) {
     const std::string clock = clock_text(time.hour, time.minute);
     return contains(hours.active_days, time.weekday) && contains(definition.active_days, time.weekday) &&

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/model/records.hpp"
-#include "core/scheduler/time_zones.hpp"
+#include "core/system/time_zones.hpp"
 
 namespace calmora::scheduler {
 
 // "HH:MM" on the 24-hour clock.
 std::string clock_text(int hour, int minute);
 
-bool is_within_windows(const LocalTime& time, const model::WorkingHours& hours,
+bool is_within_windows(const system::LocalTime& time, const model::WorkingHours& hours,
                        const model::BreakDefinition& definition);
 
 // False when no moment at all can be inside both windows (no shared weekday, or the latest start

@@ -59,8 +59,8 @@ TEST(SchedulerDueTimeRules, NextDueTimeKeepsAFutureTimeAndStepsWholeIntervalsInt
         Instant now;
         std::optional<Instant> expected;
     };
-    ZoneResolver zones;
-    const TimeZone utc = zones.resolve("UTC");
+    system::ZoneResolver zones;
+    const system::TimeZone utc = zones.resolve("UTC");
     const std::vector<Case> cases{
         {"stored time ahead and inside the hours", json::object(), wednesday(10, 20), wednesday(10, 0),
          wednesday(10, 20)},
@@ -100,7 +100,7 @@ TEST(SchedulerDueTimeRules, WorkingHoursAreReadInTheirZone) {
         Instant instant;
         bool inside;
     };
-    ZoneResolver zones;
+    system::ZoneResolver zones;
     const std::vector<Case> cases{
         {"UTC", wednesday(17, 59), true},
         {"UTC", wednesday(18, 0), false},

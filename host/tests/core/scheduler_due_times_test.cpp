@@ -231,7 +231,7 @@ TEST_F(SchedulerDueTimes, ChangingTheZoneMovesDueTimesIntoTheNewZonesHoursAtOnce
     EXPECT_EQ(next_at(), instant_in("UTC", 2025, 1, 15, 17, 45));
 
     const auto water = model::read_break(breaks->breaks()[0]);
-    ZoneResolver zones;
+    system::ZoneResolver zones;
     const auto inside_hours = [&](Instant instant) {
         const model::WorkingHours hours = settings->typed().working_hours;
         return is_within_working_hours(instant, water, hours, zones.resolve(hours.timezone));

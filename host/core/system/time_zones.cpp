@@ -1,4 +1,4 @@
-#include "core/scheduler/time_zones.hpp"
+#include "core/system/time_zones.hpp"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 
 #include "core/base/log.hpp"
 
-namespace calmora::scheduler {
+namespace calmora::system {
 
 struct TimeZone::Data {
     explicit Data(GTimeZone* owned) : zone(owned) {}
@@ -184,4 +184,4 @@ TimeZone ZoneResolver::resolve(const std::string& name) {
     return wrapped(g_time_zone_new_local());
 }
 
-}  // namespace calmora::scheduler
+}  // namespace calmora::system

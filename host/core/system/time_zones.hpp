@@ -12,7 +12,7 @@
 
 #include "core/base/clock.hpp"
 
-namespace calmora::scheduler {
+namespace calmora::system {
 
 // Where the system's zone name may come from, in the order they are consulted.
 struct TimezoneSources {
@@ -78,4 +78,4 @@ private:
     std::string m_last_unknown;
 };
 
-}  // namespace calmora::scheduler
+}  // namespace calmora::system

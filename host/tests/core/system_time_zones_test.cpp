@@ -7,17 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "core/base/log.hpp"
-#include "core/scheduler/time_zones.hpp"
-#include "core/scheduler/working_hours.hpp"
+#include "core/system/time_zones.hpp"
 #include "scheduler_fixture.hpp"
 #include "test_support.hpp"
 
-namespace calmora::scheduler {
+namespace calmora::system {
 namespace {
 
-using testing::instant_in;
+using scheduler::testing::instant_in;
 
-TEST(SchedulerTimeZones, SystemZoneComesFromTheFirstSourceThatNamesAZone) {
+TEST(TimeZones, SystemZoneComesFromTheFirstSourceThatNamesAZone) {
     const std::set<std::string> zones{"Europe/Berlin", "America/New_York", "Asia/Tokyo", "UTC"};
     auto known = [&](const std::string& name) { return zones.count(name) != 0; };
     struct Case {
@@ -39,7 +38,7 @@ TEST(SchedulerTimeZones, SystemZoneComesFromTheFirstSourceThatNamesAZone) {
     for (const auto& c : cases) EXPECT_EQ(pick_system_timezone(c.sources, known), c.expected) << c.why;
 }
 
-TEST(SchedulerTimeZones, KnownZonesAreNamesInsideTheDatabase) {
+TEST(TimeZones, KnownZonesAreNamesInsideTheDatabase) {
     EXPECT_TRUE(is_known_timezone("Europe/Berlin"));
     EXPECT_TRUE(is_known_timezone("UTC"));
     EXPECT_FALSE(is_known_timezone("Nowhere/Land"));
@@ -49,7 +48,7 @@ TEST(SchedulerTimeZones, KnownZonesAreNamesInsideTheDatabase) {
     EXPECT_TRUE(is_known_timezone(system_timezone_name()));
 }
 
-TEST(SchedulerTimeZones, ListHoldsZoneNamesOnlySorted) {
+TEST(TimeZones, ListHoldsZoneNamesOnlySorted) {
     const auto names = list_timezones();
     ASSERT_FALSE(names.empty());
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -62,7 +61,7 @@ TEST(SchedulerTimeZones, ListHoldsZoneNamesOnlySorted) {
     }
 }
 
-TEST(SchedulerTimeZones, LocalTimeFollowsTheZoneAcrossDaylightSaving) {
+TEST(TimeZones, LocalTimeFollowsTheZoneAcrossDaylightSaving) {
     ZoneResolver resolver;
     struct Case {
         Instant instant;
@@ -88,7 +87,7 @@ TEST(SchedulerTimeZones, LocalTimeFollowsTheZoneAcrossDaylightSaving) {
     EXPECT_FALSE(local_time(std::numeric_limits<Instant>::max(), resolver.resolve("UTC")));
 }
 
-TEST(SchedulerTimeZones, UnknownZoneFallsBackToTheSystemZoneWithOneWarning) {
+TEST(TimeZones, UnknownZoneFallsBackToTheSystemZoneWithOneWarning) {
     std::vector<std::string> warnings;
     log::set_sink([&](log::Level level, const std::string& text) {
         if (level == log::Level::warning) warnings.push_back(text);
@@ -106,7 +105,7 @@ TEST(SchedulerTimeZones, UnknownZoneFallsBackToTheSystemZoneWithOneWarning) {
     EXPECT_EQ(warnings, std::vector<std::string>{"[Scheduler] Unknown time zone \"Mars/Olympus\", using the system's zone"});
 }
 
-TEST(SchedulerTimeZones, ZoneNamesHaveTheDatabasesForm) {
+TEST(TimeZones, ZoneNamesHaveTheDatabasesForm) {
     for (const char* name : {"UTC", "Europe/Berlin", "Etc/GMT+5", "Etc/GMT-14", "America/Argentina/Buenos_Aires",
                              "America/Port-au-Prince"})
         EXPECT_TRUE(is_zone_name(name)) << name;
@@ -119,7 +118,7 @@ TEST(SchedulerTimeZones, ZoneNamesHaveTheDatabasesForm) {
     EXPECT_TRUE(is_zone_name(std::string(max_zone_name_length, 'A')));
 }
 
-TEST(SchedulerTimeZones, HostileZoneNamesFallBackToTheSystemZoneWithOneWarningEach) {
+TEST(TimeZones, HostileZoneNamesFallBackToTheSystemZoneWithOneWarningEach) {
     calmora::testing::TemporaryDirectory directory{"calmora-zones"};
     const std::string fifo = (directory.path() / "zone").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -185,52 +184,5 @@ TEST(SchedulerTimeZones, HostileZoneNamesFallBackToTheSystemZoneWithOneWarningEa
     log::set_sink({});
 }
 
-// A break definition with only its days and its hours set.
-model::BreakDefinition definition(std::vector<int> days, std::string start, std::string end) {
-    model::BreakDefinition result;
-    result.active_days = std::move(days);
-    result.start_time = std::move(start);
-    result.end_time = std::move(end);
-    return result;
-}
-
-TEST(SchedulerWorkingHours, WindowsCompareClockTextStartInclusiveEndExclusive) {
-    const model::WorkingHours hours{{1, 2, 3, 4, 5}, "09:00", "18:00", "UTC"};
-    const auto whole_week = definition({0, 1, 2, 3, 4, 5, 6}, "00:00", "23:59");
-    struct Case {
-        LocalTime time;
-        model::BreakDefinition definition;
-        bool inside;
-    };
-    const std::vector<Case> cases{
-        {{3, 9, 0}, whole_week, true},     // the working day's start counts
-        {{3, 8, 59}, whole_week, false},
-        {{3, 17, 59}, whole_week, true},
-        {{3, 18, 0}, whole_week, false},   // its end does not
-        {{0, 12, 0}, whole_week, false},   // Sunday is no working day
-        {{3, 12, 0}, definition({1, 2}, "00:00", "23:59"), false},  // nor a day of the break
-        {{3, 12, 0}, definition({3}, "12:00", "12:01"), true},
-        {{3, 12, 1}, definition({3}, "12:00", "12:01"), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(is_within_windows(c.time, hours, c.definition), c.inside)
-            << c.time.weekday << " " << clock_text(c.time.hour, c.time.minute);
-
-    // A window ending "23:59" leaves its last minute out.
-    const model::WorkingHours all_day{{0, 1, 2, 3, 4, 5, 6}, "00:00", "24:00", "UTC"};
-    EXPECT_TRUE(is_within_windows({3, 23, 58}, all_day, whole_week));
-    EXPECT_FALSE(is_within_windows({3, 23, 59}, all_day, whole_week));
-}
-
-TEST(SchedulerWorkingHours, WindowsThatCanNeverMeet) {
-    const model::WorkingHours hours{{1, 2, 3, 4, 5}, "09:00", "18:00", "UTC"};
-    EXPECT_TRUE(windows_can_meet(hours, definition({5, 6}, "17:59", "23:00")));
-    EXPECT_FALSE(windows_can_meet(hours, definition({0, 6}, "00:00", "23:59")));   // weekend only
-    EXPECT_FALSE(windows_can_meet(hours, definition({1}, "14:00", "14:00")));      // start not before end
-    EXPECT_FALSE(windows_can_meet(hours, definition({1}, "18:00", "20:00")));      // after working hours
-    EXPECT_FALSE(windows_can_meet(hours, definition({1}, "10:00", "")));           // no end
-    EXPECT_FALSE(windows_can_meet({{1}, "09:00", "09:00", ""}, definition({1}, "00:00", "23:59")));
-}
-
 }  // namespace
-}  // namespace calmora::scheduler
+}  // namespace calmora::system
