@@ -150,7 +150,7 @@ void Application::request_quit() {
         m_loop);
 }
 
-void Application::on_handover(const Handover&) {
+void Application::on_handover(const system::Handover&) {
     Services& s = *m_services;
     if (!s.windows.exists(main_window_label)) return;
     s.windows.show(main_window_label);
@@ -190,15 +190,15 @@ int Application::run() {
 }
 
 int run(int argc, char** argv) {
-    Handover own;
+    system::Handover own;
     for (int i = 1; i < argc; ++i) own.arguments.emplace_back(argv[i]);
     if (char* cwd = g_get_current_dir()) {
         own.working_directory = cwd;
         g_free(cwd);
     }
 
-    SingleInstance instance(application_id);
-    if (instance.acquire(own) == SingleInstance::Outcome::handed_over) return 0;
+    system::SingleInstance instance(application_id);
+    if (instance.acquire(own) == system::SingleInstance::Outcome::handed_over) return 0;
 
     auto context = build_context_on_large_stack();
     if (!context) {
@@ -221,7 +221,7 @@ int run(int argc, char** argv) {
 
     try {
         Application application(std::move(*context));
-        instance.on_handover = [&application](const Handover& handover) { application.on_handover(handover); };
+        instance.on_handover = [&application](const system::Handover& handover) { application.on_handover(handover); };
         (*display)->on_lost = [&application] { application.on_display_lost(); };
         const int code = application.run();
         (*display)->on_lost = nullptr;

@@ -7,7 +7,7 @@
 #include <glib.h>
 
 #include "core/app/context.hpp"
-#include "core/app/single_instance.hpp"
+#include "core/system/single_instance.hpp"
 
 namespace calmora::app {
 
@@ -21,7 +21,7 @@ public:
     // Posts the end of the main loop; the current call is answered first.
     void request_quit();
     // The running instance's answer to a second start: show and focus the main window.
-    void on_handover(const Handover& handover);
+    void on_handover(const system::Handover& handover);
     // The display has gone (the X server or the compositor ended): the store is saved, the
     // window server told to go, and the process ends with 0 at once.
     [[noreturn]] void on_display_lost();

@@ -10,18 +10,13 @@
 #include <glib.h>
 
 #include "core/app/app_config.hpp"
+#include "core/base/file_system.hpp"
 #include "core/model/store_service.hpp"
 
 namespace calmora::app {
 namespace {
 
 constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
-
-std::filesystem::path own_executable() {
-    std::error_code error;
-    auto path = std::filesystem::canonical("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
-}
 
 std::filesystem::path find_window_icon(const std::filesystem::path& executable_directory,
                                        const std::string& application_id) {
@@ -94,7 +89,7 @@ Context build_context() {
     context.application_id = application_id;
     context.main_window = main_window_options();
     context.data_directory = model::application_data_directory(application_id);
-    context.executable = own_executable();
+    context.executable = own_executable_path();
     const auto directory = context.executable.empty() ? std::filesystem::current_path() : context.executable.parent_path();
     context.window_server = find_window_server(directory);
     context.window_icon = find_window_icon(directory, context.application_id);

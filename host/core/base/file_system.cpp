@@ -24,6 +24,12 @@ int create_private_directory(const std::filesystem::path& path) {
     return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
 }
 
+std::filesystem::path own_executable_path() {
+    std::error_code error;
+    auto path = std::filesystem::canonical("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
 long own_process_id() { return static_cast<long>(::getpid()); }
 
 bool process_may_run(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }

@@ -1,5 +1,5 @@
 #pragma once
-// The operating system's file and process facts that the store needs beyond the standard
+// The operating system's file and process facts that the core needs beyond the standard
 // library, in one place so another system needs only this file's source of its own.
 
 #include <filesystem>
@@ -13,6 +13,9 @@ int rename_without_replacing(const std::filesystem::path& from, const std::files
 // Creates the directory `path` (not its parents) that only this user may enter. Gives 0, or the
 // system's error number: EEXIST when something of that name exists.
 int create_private_directory(const std::filesystem::path& path);
+
+// The canonical path of this program's executable; empty where the system cannot tell.
+std::filesystem::path own_executable_path();
 
 // This process's id.
 long own_process_id();

@@ -13,12 +13,12 @@
 
 #include <glib.h>
 
-#include "core/app/single_instance.hpp"
+#include "core/system/single_instance.hpp"
 #include "core/base/log.hpp"
 #include "test_support.hpp"
 
-using calmora::app::Handover;
-using calmora::app::SingleInstance;
+using calmora::system::Handover;
+using calmora::system::SingleInstance;
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "shared/result.hpp"
 
-namespace calmora::app {
+namespace calmora::system {
 
 struct Handover {
     std::vector<std::string> arguments;
@@ -79,4 +79,4 @@ private:
     std::list<std::unique_ptr<Connection>> m_connections;
 };
 
-}  // namespace calmora::app
+}  // namespace calmora::system

@@ -1,4 +1,4 @@
-#include "core/app/single_instance.hpp"
+#include "core/system/single_instance.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +14,7 @@
 
 #include "core/base/log.hpp"
 
-namespace calmora::app {
+namespace calmora::system {
 namespace {
 
 constexpr std::size_t max_handover_bytes = 64 * 1024;
@@ -310,4 +310,4 @@ void SingleInstance::close_connection(Connection& connection) {
     m_connections.remove_if([&](const auto& open) { return open.get() == &connection; });
 }
 
-}  // namespace calmora::app
+}  // namespace calmora::system
