@@ -25,6 +25,12 @@ export function decideRole(search: string): WindowRole {
   return 'main';
 }
 
+// The tray window itself is transparent and undecorated; the page must not paint over it.
+export function makePageTransparent(): void {
+  document.documentElement.style.background = 'transparent';
+  document.body.style.background = 'transparent';
+}
+
 interface Stores {
   settings: SettingsStore;
   breaks: BreakStore;
@@ -49,11 +55,7 @@ export function AppRoot({ search = window.location.search }: AppRootProps) {
     Promise.all([stores.breaks.loadBreaks(), stores.settings.loadSettings()]).then(() => {
       if (!active) return;
       const decided = decideRole(search);
-      if (decided === 'tray') {
-        // The tray window itself is transparent and undecorated; the page must not paint over it.
-        document.documentElement.style.background = 'transparent';
-        document.body.style.background = 'transparent';
-      }
+      if (decided === 'tray') makePageTransparent();
       if (decided !== 'break') void stores.schedulerStatus.load();
       setRole(decided);
     });

@@ -1,5 +1,5 @@
 import { render } from 'preact';
-import { AppRoot, decideRole } from './AppRoot';
+import { AppRoot, decideRole, makePageTransparent } from './AppRoot';
 import { resolveTheme } from './stores';
 import './kit/tokens.css';
 import './kit/base.css';
@@ -7,7 +7,11 @@ import './kit/base.css';
 // The main window opens in the desktop's scheme: its theme is on the root before anything is
 // drawn, so a dark window never shows the light colours first. The shell applies it again, and
 // keeps following the desktop, once it is shown.
-if (decideRole(window.location.search) === 'main') document.documentElement.classList.add(resolveTheme('system'));
+const role = decideRole(window.location.search);
+if (role === 'main') document.documentElement.classList.add(resolveTheme('system'));
+// The web engine keeps a frame's pixels where a later frame is transparent, so a tray panel that
+// painted the page's background even once would keep it in the corners outside its rounded shape.
+if (role === 'tray') makePageTransparent();
 document.documentElement.classList.remove('page-loading');
 
 const root = document.getElementById('root');

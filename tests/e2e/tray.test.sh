@@ -71,17 +71,22 @@ check "a watcher that starts again gets the item again" wait_for registered
 stop_calmora
 
 # A doubled desktop: the clicks and the placement are in the screen's pixels as before; the
-# panel is 520 x 680 of them now.
+# panel is 520 x 680 of them now, 20 from the click and from the right edge.
 export GDK_SCALE=2
 start_with_settings '{"startMinimized": true}'
 unset GDK_SCALE
 wait_for registered
 activate 1000 12
-check "scaled by 2, a click at (1000, 12) shows it at (870, 22)" wait_for tray_shown_at 870,22 520x680
+check "scaled by 2, a click at (1000, 12) shows it at (740, 32)" wait_for tray_shown_at 740,32 520x680
 activate 1000 12
 wait_for tray_hidden
 activate 1500 800
-check "and a click at (1500, 800), in the upper half, at (1370, 810)" wait_for tray_shown_at 1370,810 520x680
+check "and a click at (1500, 800), in the upper half, at (1240, 820)" wait_for tray_shown_at 1240,820 520x680
+activate 1500 800
+wait_for tray_hidden
+activate 2850 12
+check "and a click at (2850, 12) keeps all of it inside the screen, at (2340, 32)" \
+  wait_for tray_shown_at 2340,32 520x680
 stop_calmora
 
 # The setting off at start: no item at all; on again: the item is back.

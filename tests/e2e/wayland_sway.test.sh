@@ -156,6 +156,9 @@ panel_box=none
 check "Activate at (3828, 30): the panel opens right under the click on HEADLESS-2" \
   within 30 panel_at_click
 echo "# the panel's box on HEADLESS-2: $panel_box"
+# shellcheck disable=SC2086
+check "the panel's corners outside its rounded shape show the desktop beneath" \
+  python3 "$picture" corners "$shots/icon-HEADLESS-2.ppm" "$shots/panel-HEADLESS-2.ppm" $panel_box
 keep_png panel HEADLESS-2
 check "HEADLESS-1 stays as it was" uncovered icon panel HEADLESS-1
 panel_gone() { shoot hidden HEADLESS-2 && python3 "$picture" same "$shots/icon-HEADLESS-2.ppm" "$shots/hidden-HEADLESS-2.ppm"; }

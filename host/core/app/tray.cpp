@@ -75,9 +75,14 @@ std::optional<system::ScreenPoint> tray_window_position(std::optional<system::Sc
     const std::int64_t height = monitor->height;
     const std::int64_t cx = std::clamp<std::int64_t>(click->x, 0, width - 1);
     const std::int64_t cy = std::clamp<std::int64_t>(click->y, 0, height - 1);
-    std::int64_t x = cx - tray_window_width / 2;
-    if (x + tray_window_width > width) x = width - tray_window_width - tray_window_margin;
-    const std::int64_t y = cy > height / 2 ? cy - tray_window_height - tray_window_margin : cy + tray_window_margin;
+    const double scale = monitor->scale > 0 ? monitor->scale : 1.0;
+    const auto physical = [scale](int logical) { return static_cast<std::int64_t>(std::llround(logical * scale)); };
+    const std::int64_t window_width = physical(tray_window_width);
+    const std::int64_t window_height = physical(tray_window_height);
+    const std::int64_t margin = physical(tray_window_margin);
+    std::int64_t x = cx - window_width / 2;
+    if (x + window_width > width) x = width - window_width - margin;
+    const std::int64_t y = cy > height / 2 ? cy - window_height - margin : cy + margin;
     // Both stay within the monitor's size, give or take the panel's, so they fit an int.
     return system::ScreenPoint{static_cast<int>(x), static_cast<int>(y)};
 }
@@ -183,7 +188,7 @@ void Tray::show_tray_window(std::optional<system::ScreenPoint> click, const std:
         // The click and the window service's positions are both in the screen's physical pixels
         // (the window server turns a position into the toolkit's units, knowing each monitor's
         // scale); only the monitors come in logical units and are brought to physical here.
-        if (auto position = tray_window_position(local, ScreenSize{area.width, area.height}))
+        if (auto position = tray_window_position(local, ScreenSize{area.width, area.height, monitor->scale_factor}))
             m_windows.move(tray_window_label, static_cast<int>(position->x + area.x),
                            static_cast<int>(position->y + area.y));
     }

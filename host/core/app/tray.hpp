@@ -24,11 +24,15 @@ windows::WindowOptions tray_window_options();
 struct ScreenSize {
     int width = 0;
     int height = 0;
+    // Physical pixels to each logical one.
+    double scale = 1.0;
 };
 
 // Where the tray window's top-left corner goes for a click at `click` on a monitor of `monitor`
 // size, all in physical pixels: centred on the click, pulled back 10 pixels inside the monitor's
 // right edge, above the click in the lower half of the monitor and below it in the upper half.
+// The window's size and that margin are logical, so on a scaled monitor they count `scale` times
+// in physical pixels (the window keeps clear of the edges it would otherwise cross).
 // The click and the result are in the monitor's own coordinates (its top-left corner is 0, 0); a
 // click off the monitor counts at the monitor's nearest pixel. Nothing without a click position
 // or a monitor: the window then opens where it last was.

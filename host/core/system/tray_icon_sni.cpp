@@ -16,6 +16,11 @@ constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* item_path = "/StatusNotifierItem";
 constexpr int registration_attempts = 10;
 constexpr unsigned registration_retry_milliseconds = 200;
+// A tray may drop an item it had taken (GNOME's AppIndicator extension does when it finds the
+// item a second time while starting, and then fails to reset it). The item is offered again
+// after a moment, a few times over, so a tray that means to refuse it is not asked for ever.
+constexpr int reoffers_after_a_drop = 3;
+constexpr unsigned reoffer_delay_milliseconds = 1000;
 
 constexpr const char* item_introspection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -102,6 +107,8 @@ struct SniTrayIconService::Item {
     unsigned name_ownership = 0;
     unsigned retry_source = 0;  // a registration asked again after a moment
     std::string registered_with;  // the watcher that holds the item; empty while none does
+    unsigned drop_subscription = 0;
+    int reoffers_left = reoffers_after_a_drop;
 
     Item(SniTrayIconService& owner, const TrayIconOptions& item_options, TrayClickHandler click,
          std::function<void(Status)> finished)
@@ -119,6 +126,7 @@ struct SniTrayIconService::Item {
     }
 
     ~Item() {
+        if (drop_subscription != 0) g_dbus_connection_signal_unsubscribe(connection, drop_subscription);
         if (retry_source != 0) g_source_remove(retry_source);
         g_cancellable_cancel(cancellable);
         g_object_unref(cancellable);
@@ -224,6 +232,9 @@ void SniTrayIconService::create(const TrayIconOptions& options, TrayClickHandler
                 item->service.finish_creation(Error{"cannot export the tray icon: " + take_message(error)});
                 return;
             }
+            item->drop_subscription = g_dbus_connection_signal_subscribe(
+                connection, watcher_name, watcher_name, "StatusNotifierItemUnregistered", watcher_path, nullptr,
+                G_DBUS_SIGNAL_FLAGS_NONE, &SniTrayIconService::on_item_dropped, item, nullptr);
             item->menu = std::make_unique<TrayMenu>(connection, [item] {
                 TrayClickHandler handler = item->on_click;
                 if (handler) handler(std::nullopt);
@@ -342,9 +353,47 @@ Status SniTrayIconService::remove(const std::string& id) {
     return ok_status();
 }
 
+void SniTrayIconService::on_item_dropped(GDBusConnection*, const char*, const char*, const char*, const char*,
+                                         GVariant* parameters, void* data) {
+    auto* item = static_cast<Item*>(data);
+    SniTrayIconService& service = item->service;
+    // An item being made is not registered yet; its registration reports for itself.
+    if (service.m_item.get() != item || item->registered_with.empty()) return;
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
+    const char* dropped = nullptr;
+    g_variant_get(parameters, "(&s)", &dropped);
+    // Watchers name an item by its bus name, some with its object path after it.
+    const std::string name = dropped;
+    if (name != item->bus_name && name.rfind(item->bus_name + "/", 0) != 0) return;
+    const std::string watcher = item->registered_with;
+    item->registered_with.clear();
+    if (item->reoffers_left == 0) {
+        log::warning("the tray dropped the tray icon; it is not offered again");
+        return;
+    }
+    item->reoffers_left -= 1;
+    log::debug("the tray dropped the tray icon; offering it again");
+    struct Reoffer {
+        Item* item;
+        std::string watcher;
+    };
+    if (item->retry_source != 0) g_source_remove(item->retry_source);
+    item->retry_source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, reoffer_delay_milliseconds,
+        [](void* data) {
+            auto* reoffer = static_cast<Reoffer*>(data);
+            reoffer->item->retry_source = 0;
+            reoffer->item->service.register_item(*reoffer->item, reoffer->watcher);
+            return G_SOURCE_REMOVE;
+        },
+        new Reoffer{item, watcher}, [](void* data) { delete static_cast<Reoffer*>(data); });
+}
+
 void SniTrayIconService::on_watcher_appeared(GDBusConnection*, const char*, const char* owner, void* data) {
     auto& service = *static_cast<SniTrayIconService*>(data);
     if (service.m_item) {
+        // A tray that starts anew may drop the item again as a new one would.
+        service.m_item->reoffers_left = reoffers_after_a_drop;
         if (service.m_item->registered_with != owner) service.register_item(*service.m_item, owner);
     } else if (!service.m_pending) {
         service.tray_appeared.emit();

@@ -9,7 +9,7 @@
 //
 // The watcher's name is watched for the life of the service: when a watcher starts (or starts
 // again) the existing item is registered with it, and without an item `tray_appeared` tells
-// that one may be made now.
+// that one may be made now. A watcher that drops the item while it runs is offered it again.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "core/system/tray_icon.hpp"
 
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GVariant GVariant;
 
 namespace calmora::system {
 
@@ -42,6 +43,10 @@ public:
 private:
     static void on_watcher_appeared(GDBusConnection*, const char* name, const char* owner, void* self);
     static void on_watcher_vanished(GDBusConnection*, const char* name, void* self);
+    // The watcher's StatusNotifierItemUnregistered: a tray dropped an item; when it is ours, it
+    // counts as not shown and is offered again a few times.
+    static void on_item_dropped(GDBusConnection*, const char* sender, const char* path, const char* interface,
+                                const char* signal, GVariant* parameters, void* item);
     // Registers the item being made with the watcher that runs now, then finishes the creation.
     void find_watcher_and_register();
     // Asks `watcher` to take the item, again a few times while it does not answer yet.

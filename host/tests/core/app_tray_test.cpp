@@ -23,6 +23,7 @@ TEST(TrayWindowPosition, CentredOnTheClickInsideTheMonitorAboveOrBelowIt) {
         std::optional<ScreenPoint> position;
     };
     const ScreenSize wide{2880, 1800};
+    const ScreenSize doubled{2880, 1800, 2.0};
     const std::vector<Case> cases = {
         {ScreenPoint{1000, 12}, wide, ScreenPoint{870, 22}},     // a tray at the top: below the click
         {ScreenPoint{2850, 12}, wide, ScreenPoint{2610, 22}},    // near the right edge: pulled inside
@@ -32,6 +33,10 @@ TEST(TrayWindowPosition, CentredOnTheClickInsideTheMonitorAboveOrBelowIt) {
         {ScreenPoint{40, 12}, wide, ScreenPoint{-90, 22}},       // the left edge is not guarded
         {std::nullopt, wide, std::nullopt},                      // a click without a position
         {ScreenPoint{1000, 12}, std::nullopt, std::nullopt},     // no monitor found
+        // Doubled: the window is 520 x 680 physical pixels and the margin 20, so it stays inside.
+        {ScreenPoint{1000, 12}, doubled, ScreenPoint{740, 32}},
+        {ScreenPoint{2850, 12}, doubled, ScreenPoint{2340, 32}},
+        {ScreenPoint{1000, 1780}, doubled, ScreenPoint{740, 1080}},
     };
     for (const auto& c : cases) EXPECT_EQ(tray_window_position(c.click, c.monitor), c.position);
 }
@@ -213,12 +218,13 @@ TEST_F(TrayTest, TheFirstClickMakesTheHiddenTrayWindowAndShowsItNextToTheClick) 
 TEST_F(TrayTest, PlacementUsesThePrimaryMonitorInPhysicalPixels) {
     tray.init_tray();
     // A doubled desktop: GDK reports the monitor in logical units, the tray the click in
-    // physical pixels, and the window service takes physical pixels.
+    // physical pixels, and the window service takes physical pixels. The window is 260 x 340
+    // logical, so 520 x 680 physical, with a margin of 20.
     window_service.monitors = std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true}};
     const std::vector<std::pair<ScreenPoint, std::string>> clicks = {
-        {{1000, 12}, "move tray 870,22"},
-        {{2850, 12}, "move tray 2610,22"},    // inside the physical width, not the logical one
-        {{1000, 1780}, "move tray 870,1430"}, // the lower half of the physical height
+        {{1000, 12}, "move tray 740,32"},
+        {{2850, 12}, "move tray 2340,32"},    // inside the physical width, not the logical one
+        {{1000, 1780}, "move tray 740,1080"}, // the lower half of the physical height
     };
     for (const auto& [at, move] : clicks) {
         window_service.actions.clear();
@@ -261,7 +267,7 @@ TEST_F(TrayTest, TheWindowOpensOnTheMonitorThatHoldsTheClick) {
                                                             {"DP-1", 1440, 0, 1440, 900, 2.0, false}};
     window_service.actions.clear();
     click(ScreenPoint{5750, 20});
-    EXPECT_EQ(window_service.actions.front(), "move tray 5490,30");
+    EXPECT_EQ(window_service.actions.front(), "move tray 5220,40");
 }
 
 TEST_F(TrayTest, ClosingTheTrayWindowHidesItAndTheNextClickShowsTheSameWindow) {

@@ -251,6 +251,37 @@ TEST_F(TrayBus, AWatcherThatStartsAgainGetsTheItemAgainAndRemovalTakesItOffTheBu
     })) << "the item's bus name is released";
 }
 
+// A tray may drop the item while it runs (GNOME's AppIndicator extension does when it meets the
+// item twice while starting): the item no longer counts as shown and is offered again, though
+// not for ever to a tray that keeps dropping it.
+TEST_F(TrayBus, AnItemTheTrayDropsIsOfferedAgainAFewTimes) {
+    start_watcher();
+    service.emplace();
+    ASSERT_TRUE(create().value_or(calmora::Error{"none"}).ok());
+    ASSERT_EQ(registrations.size(), 1u);
+
+    auto drop = [this](const std::string& name) {
+        g_dbus_connection_emit_signal(desktop, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                      "StatusNotifierItemUnregistered", g_variant_new("(s)", name.c_str()), nullptr);
+        g_dbus_connection_flush_sync(desktop, nullptr, nullptr);
+    };
+    drop("org.kde.StatusNotifierItem-1-1");
+    drop(item_name() + "-other");
+    ASSERT_FALSE(run_until([&] { return !service->shown("calmora_main"); }, 300)) << "another item's drop";
+
+    for (std::size_t offered = 2; offered <= 4; ++offered) {
+        drop(offered % 2 ? item_name() : item_name() + "/StatusNotifierItem");
+        ASSERT_TRUE(run_until([&] { return !service->shown("calmora_main"); })) << "dropped, it is not shown";
+        ASSERT_TRUE(run_until([&] { return registrations.size() == offered; })) << "offered again";
+        EXPECT_EQ(registrations.back(), item_name());
+        ASSERT_TRUE(run_until([&] { return service->shown("calmora_main"); }));
+    }
+    drop(item_name());
+    ASSERT_TRUE(run_until([&] { return !service->shown("calmora_main"); }));
+    EXPECT_FALSE(run_until([&] { return registrations.size() > 4; }, 1500)) << "a tray that keeps dropping it";
+    EXPECT_TRUE(service->exists("calmora_main"));
+}
+
 // GNOME's AppIndicator extension (46) shows an item only once its Id and Menu properties are set
 // and Menu is not "/NO_DBUSMENU"; it then reads the menu with GetLayout and AboutToShow, and
 // with an empty menu its left click does nothing. Its clicked item sends Event(id, "clicked").

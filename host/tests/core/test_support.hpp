@@ -26,12 +26,13 @@ namespace calmora::testing {
 using calmora::EnvironmentOverride;
 
 // Runs the default main context until `finished` holds; the deadline only keeps a broken build
-// from hanging the suite.
+// from hanging the suite. A short deadline lets a test see that something does not happen.
 template <typename Predicate>
-bool run_until(Predicate finished) {
+bool run_until(Predicate finished, guint deadline_milliseconds = 20000) {
     bool expired = false;
-    const guint guard = g_timeout_add_seconds(
-        20, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &expired);
+    const guint guard = g_timeout_add(
+        deadline_milliseconds, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; },
+        &expired);
     while (!finished() && !expired) g_main_context_iteration(nullptr, TRUE);
     if (!expired) g_source_remove(guard);
     return finished();

@@ -5,6 +5,9 @@ Usage:
   output_picture.py box BEFORE AFTER       bounding box of the changed pixels: "x y width height",
                                            or "none"
   output_picture.py same BEFORE AFTER      exit 0 when no pixel changed
+  output_picture.py corners BEFORE AFTER X Y WIDTH HEIGHT
+                                           exit 0 when the four corner pixels of that box did not
+                                           change (a rounded window that is transparent there)
 """
 import sys
 
@@ -108,6 +111,10 @@ def main():
         if command == "same":
             sys.exit(0 if right < 0 else 1)
         print("none" if right < 0 else f"{left} {top} {right - left + 1} {bottom - top + 1}")
+    elif command == "corners":
+        x, y, box_width, box_height = (int(value) for value in sys.argv[4:8])
+        corners = [(x, y), (x + box_width - 1, y), (x, y + box_height - 1), (x + box_width - 1, y + box_height - 1)]
+        sys.exit(1 if any(differs(before, after, width, cx, cy) for cx, cy in corners) else 0)
     else:
         raise SystemExit(f"unknown command {command}")
 
