@@ -16,6 +16,28 @@ ROWS = [
     ("minimized_cpu_s_per_min", "waiting, no window ever shown: CPU", "s/min", "~0.01", "keep"),
     ("closed_uss_mib", "main window closed, window server gone: USS", "MiB", "-", "never-shown + 0.5"),
     ("closed_cpu_s_per_min", "main window closed, window server gone: CPU", "s/min", "-", "keep"),
+    ("break_1screen_cpu_s_per_min", "break window, one 1920x1080 screen: CPU", "s/min", "11.0", "<= 1.0"),
+    ("break_3screen_cpu_s_per_min", "break windows, three screens: CPU", "s/min", "20.6", "<= 2.0"),
+    ("break_1screen_still_cpu_s_per_min", "break window, one screen, reduced motion: CPU", "s/min", "-", "-"),
+    ("break_1screen_uss_mib", "break window, one screen: USS, whole tree", "MiB", "103-105", "less"),
+    ("break_1screen_web_uss_mib", "  of which the web process", "MiB", "-", "less"),
+    ("break_1screen_network_uss_mib", "  of which the network process", "MiB", "-", "less"),
+    ("break_1screen_ui_uss_mib", "  of which the window server", "MiB", "-", "less"),
+    ("break_3screen_uss_mib", "break windows, three screens: USS", "MiB", "-", "less"),
+    ("workday_waiting_cpu_s_per_min", "workday: waiting, CPU", "s/min", "0.01", "keep"),
+    ("workday_warmup_cpu_s", "workday: warm-up before a break, CPU", "s", "-", "-"),
+    ("workday_warmup_uss_mib", "workday: warm-up before a break, USS", "MiB", "-", "-"),
+    ("workday_break_cpu_s_per_min", "workday: a break on one screen, CPU", "s/min", "11.0", "-"),
+    ("workday_break_uss_mib", "workday: a break on one screen, USS", "MiB", "103-105", "-"),
+    ("workday_cooldown_cpu_s", "workday: cool-down after a break, CPU", "s", "-", "-"),
+    ("workday_cooldown_uss_mib", "workday: cool-down after a break, USS", "MiB", "-", "-"),
+    ("workday_shown_cpu_s_per_min", "workday: main window shown, CPU", "s/min", "0.56-0.70", "<= 0.5"),
+    ("workday_avg_uss_mib", "workday: average USS over the working hours", "MiB", "-", "<= 15"),
+    ("workday_cpu_s_per_day", "workday: CPU over the working hours", "s/day", "~880 (breaks alone)", "<= 60"),
+    ("soak_cycles", "soak: break cycles run", "", "-", ">= 300"),
+    ("soak_uss_growth_kib", "soak: core USS after the last cycle minus after the first", "KiB", "-", "<= 64"),
+    ("soak_fd_growth", "soak: core descriptors, last minus first", "", "-", "0"),
+    ("soak_leftover_processes", "soak: processes of the tree left besides the core", "", "-", "0"),
     ("pause_renames_per_12h", "12-hour pause: store file replacements", "", "43200", "cheap"),
     ("pause_fsyncs_per_12h", "12-hour pause: fsync calls", "", "86400", "cheap"),
 ]
@@ -43,6 +65,15 @@ def main():
         median = number(statistics.median(values)) if values else "-"
         top = number(max(values)) if values else "-"
         print(f"{title:<46} {unit:<6} {median:>8} {top:>8} {len(values):>3}  {before:<22} {aim}")
+    for screens, other in (("break_1screen_uss_mib", "break_3screen_uss_mib"),):
+        one, three = samples.get(screens), samples.get(other)
+        if one and three:
+            extra = (statistics.median(three) - statistics.median(one)) / 2
+            print(f"each screen beyond the first (medians): {extra:+.1f} MiB USS")
+    shown, one = samples.get("shown_uss_mib"), samples.get("break_1screen_uss_mib")
+    if shown and one:
+        print(f"a break on one screen minus the main window shown (medians): "
+              f"{statistics.median(one) - statistics.median(shown):+.1f} MiB USS")
     minimized = samples.get("minimized_uss_mib")
     closed = samples.get("closed_uss_mib")
     if minimized and closed:
