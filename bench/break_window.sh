@@ -19,7 +19,6 @@ settle_seconds=5
 repeat=1
 reduced_motion=false
 results_file=
-window_timeout=60
 
 while (($# > 0)); do
   case $1 in
@@ -41,8 +40,9 @@ bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$bench_dir/../tests/e2e/lib/session.sh"
 binary=$E2E_BUILD/calmora
 [[ -x $binary ]] || { echo "break_window.sh: $binary is not built (make build)" >&2; exit 1; }
-e2e_begin --screens "$screens" --seconds "$idle_seconds" --settle-seconds "$settle_seconds" --repeat "$repeat" \
-  $([[ $reduced_motion == true ]] && echo --reduced-motion) ${results_file:+--results "$results_file"}
+arguments=(--screens "$screens" --seconds "$idle_seconds" --settle-seconds "$settle_seconds" --repeat "$repeat")
+[[ $reduced_motion == true ]] && arguments+=(--reduced-motion)
+e2e_begin "${arguments[@]}" ${results_file:+--results "$results_file"}
 # shellcheck source=lib/calmora_tree.sh
 source "$bench_dir/lib/calmora_tree.sh"
 trap bench_cleanup EXIT

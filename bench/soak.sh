@@ -72,8 +72,20 @@ core_fds() { find "/proc/$calmora_pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | 
 tree_size() { tree_pids "$calmora_pid" "$run_tag" | wc -l; }
 window_server_gone() { [[ -z $(ui_pids) ]]; }
 
-# Breaks the core has started so far, from its log.
-breaks_triggered() { grep -c '\[Scheduler\] Triggering break: Soak soak-' "$run_log"; }
+# Once the window server has exited after the break just ended, sets uss_kb, fds and tree to the
+# core's figures and prints them, $1 saying when.
+take_core_figures() {
+  e2e_wait_until "$server_exit_timeout" window_server_gone || echo "  the window server is still up after $1"
+  sleep 2
+  uss_kb=$(core_uss_kb)
+  fds=$(core_fds)
+  tree=$(tree_size)
+  echo "  after $1: core USS $uss_kb KiB, $fds descriptors, $tree process(es) in the tree"
+}
+
+# Breaks the core has started so far, from its log. The log is read through a descriptor held
+# open from the start, so a cleaner that empties /tmp during the long run cannot take it away.
+breaks_triggered() { grep -c '\[Scheduler\] Triggering break: Soak soak-' "/proc/$$/fd/$log_descriptor"; }
 
 # Waits up to $2 seconds until $1 breaks have started and no break window is left; sets
 # seen_cycles to the breaks started.
@@ -91,24 +103,17 @@ count_cycles() {
 echo "calmora: $binary"
 E2E_SCREEN=1920x1080x24 e2e_start_desktop 1
 start_calmora soak "$(soak_store)"
+exec {log_descriptor}<"$run_log"
 count_cycles 1 $((first_break_in + 30)) || { echo "  the first break never came"; exit 1; }
-e2e_wait_until "$server_exit_timeout" window_server_gone || echo "  the window server is still up after the first break"
-sleep 2
-uss_before=$(core_uss_kb)
-fds_before=$(core_fds)
-tree_before=$(tree_size)
-echo "  after the first break: core USS $uss_before KiB, $fds_before descriptors, $tree_before process(es) in the tree"
+take_core_figures "the first break"
+uss_before=$uss_kb fds_before=$fds
 
 started=$(now_ms)
 count_cycles $((cycles + 1)) $((60 + cycles * gap_seconds + 60))
 seen_cycles=$((seen_cycles - 1))
 echo "  $seen_cycles breaks came and went in $((($(now_ms) - started) / 1000)) s"
-e2e_wait_until "$server_exit_timeout" window_server_gone || echo "  the window server is still up after the last break"
-sleep 2
-uss_after=$(core_uss_kb)
-fds_after=$(core_fds)
-tree_after=$(tree_size)
-echo "  after the last break:  core USS $uss_after KiB, $fds_after descriptors, $tree_after process(es) in the tree"
+take_core_figures "the last break"
+uss_after=$uss_kb fds_after=$fds tree_after=$tree
 for pid in $(tree_pids "$calmora_pid" "$run_tag"); do
   [[ $pid == "$calmora_pid" ]] || echo "  left over: $pid $(process_name "$pid")"
 done

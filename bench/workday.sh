@@ -51,9 +51,10 @@ source "$bench_dir/lib/calmora_tree.sh"
 trap bench_cleanup EXIT
 trap 'exit 130' INT TERM
 
-figures=$(mktemp "$E2E_TMP/figures-XXXXXX")
+# This round's figures, "name value" lines.
+figures=
 figure() {
-  echo "$1 $2" >>"$figures"
+  figures+="$1 $2"$'\n'
   record "workday_$1" "$2"
 }
 
@@ -84,9 +85,8 @@ run_break_cycle() {
     "{\"durationSeconds\": $break_seconds, \"skipAfterSeconds\": $break_seconds}")"
   sleep "$settle_seconds"
   calmora_running || { report_early_exit; return 1; }
-  local ticks0 ticks1 ticks2 ticks3 t0 t1 t2 t3
+  local ticks0 ticks1 ticks2 ticks3 t1 t2 t3
   ticks0=$(tree_cpu_ticks)
-  t0=$(now_ms)
   local waiting_uss_kb
   waiting_uss_kb=$(tree_uss_kb)
   sleep "$wait_seconds"
@@ -136,10 +136,11 @@ run_shown() {
 echo "calmora: $binary"
 E2E_SCREEN=1920x1080x24 e2e_start_desktop 1
 for ((round = 1; round <= repeat; round++)); do
-  : >"$figures"
-  run_break_cycle && run_shown || continue
-  sed 's/^/  /' "$figures"
-  day=$(python3 "$bench_dir/workday_model.py" "$E2E_ROOT/host/core/model/defaults.json" "$figures") || continue
+  figures=
+  if ! run_break_cycle || ! run_shown; then continue; fi
+  printf '%s' "$figures" | sed 's/^/  /'
+  day=$(python3 "$bench_dir/workday_model.py" "$E2E_ROOT/host/core/model/defaults.json" <(printf '%s' "$figures")) ||
+    continue
   echo "$day" | sed -n '1p'
   while read -r name value; do record "$name" "$value"; done < <(echo "$day" | sed '1d')
 done
