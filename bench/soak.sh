@@ -109,7 +109,8 @@ take_core_figures "the first break"
 uss_before=$uss_kb fds_before=$fds
 
 started=$(now_ms)
-count_cycles $((cycles + 1)) $((60 + cycles * gap_seconds + 60))
+# A busy machine draws the breaks late, and each late break pushes the next one back.
+count_cycles $((cycles + 1)) $((60 + cycles * (gap_seconds + 2) + 60))
 seen_cycles=$((seen_cycles - 1))
 echo "  $seen_cycles breaks came and went in $((($(now_ms) - started) / 1000)) s"
 take_core_figures "the last break"
