@@ -2,7 +2,8 @@
 # Runs every benchmark of this folder and prints one table: each figure with its median and
 # maximum over the runs, beside the figure measured before the performance work and the aim.
 #
-# Use: bench/run.sh [--runs N]   (default 3; each run of memory.sh takes about two minutes)
+# Use: bench/run.sh [--runs N]   (default 3; each run of memory.sh and of workday.sh takes about
+# two minutes, and soak.sh about twenty-five minutes once)
 # This is a measurement, not a test: it asserts no figures.
 set -uo pipefail
 
@@ -22,5 +23,15 @@ echo
 "$bench_dir/break_latency.sh" --runs "$runs" --results "$results"
 echo
 "$bench_dir/pause_writes.sh" --results "$results"
+echo
+"$bench_dir/break_window.sh" --screens 1 --repeat "$runs" --results "$results"
+echo
+"$bench_dir/break_window.sh" --screens 1 --reduced-motion --repeat "$runs" --results "$results"
+echo
+"$bench_dir/break_window.sh" --screens 3 --repeat "$runs" --results "$results"
+echo
+"$bench_dir/workday.sh" --repeat "$runs" --results "$results"
+echo
+"$bench_dir/soak.sh" --results "$results"
 echo
 python3 "$bench_dir/summary.py" "$results" "$runs"

@@ -5,7 +5,10 @@ import statistics
 import sys
 
 # name, what it is, unit, before, aim. "Before" figures were measured on the same kind of
-# headless desktop before the rendering, scheduling and store changes.
+# headless desktop before the rendering, scheduling and store changes; those of the break windows
+# and the workday with the build before the stepped break motion, on the same busy two-core
+# machine as the figures after it (medians of two or three runs; in brackets the figures first
+# measured on a quiet one).
 ROWS = [
     ("break_warm_ms", "due time to break window mapped, warm", "ms", "845 median, 930 max", "<= 300 median, <= 600 max"),
     ("break_cold_ms", "due time to break window mapped, cold", "ms", "937 median, 1165 max", "<= 300 median, <= 600 max"),
@@ -16,6 +19,28 @@ ROWS = [
     ("minimized_cpu_s_per_min", "waiting, no window ever shown: CPU", "s/min", "~0.01", "keep"),
     ("closed_uss_mib", "main window closed, window server gone: USS", "MiB", "-", "never-shown + 0.5"),
     ("closed_cpu_s_per_min", "main window closed, window server gone: CPU", "s/min", "-", "keep"),
+    ("break_1screen_cpu_s_per_min", "break window, one 1920x1080 screen: CPU", "s/min", "17.2 (11.0 idle box)", "<= 1.0"),
+    ("break_3screen_cpu_s_per_min", "break windows, three screens: CPU", "s/min", "31.4 (20.6 idle box)", "<= 2.0"),
+    ("break_1screen_still_cpu_s_per_min", "break window, one screen, reduced motion: CPU", "s/min", "-", "the floor"),
+    ("break_1screen_uss_mib", "break window, one screen: USS, whole tree", "MiB", "80.6, 100.4 max", "less"),
+    ("break_1screen_web_uss_mib", "  of which the web process", "MiB", "63.7", "less"),
+    ("break_1screen_network_uss_mib", "  of which the network process", "MiB", "11.4", "less"),
+    ("break_1screen_ui_uss_mib", "  of which the window server", "MiB", "23.6", "less"),
+    ("break_3screen_uss_mib", "break windows, three screens: USS", "MiB", "92.2, 95.3 max", "less"),
+    ("workday_waiting_cpu_s_per_min", "workday: waiting, CPU", "s/min", "0.07", "keep"),
+    ("workday_warmup_cpu_s", "workday: warm-up before a break, CPU", "s", "1.21", "-"),
+    ("workday_warmup_uss_mib", "workday: warm-up before a break, USS", "MiB", "16.8", "-"),
+    ("workday_break_cpu_s_per_min", "workday: a break on one screen, CPU", "s/min", "17.7", "-"),
+    ("workday_break_uss_mib", "workday: a break on one screen, USS", "MiB", "76.2", "-"),
+    ("workday_cooldown_cpu_s", "workday: cool-down after a break, CPU", "s", "0.10", "-"),
+    ("workday_cooldown_uss_mib", "workday: cool-down after a break, USS", "MiB", "17.2", "-"),
+    ("workday_shown_cpu_s_per_min", "workday: main window shown, CPU", "s/min", "1.06 (0.56-0.70 idle)", "<= 0.5"),
+    ("workday_avg_uss_mib", "workday: average USS over the working hours", "MiB", "14.4", "<= 15"),
+    ("workday_cpu_s_per_day", "workday: CPU over the working hours", "s/day", "1432", "<= 60"),
+    ("soak_cycles", "soak: break cycles run", "", "-", ">= 300"),
+    ("soak_uss_growth_kib", "soak: core USS, after the last minus the first", "KiB", "-", "<= 64"),
+    ("soak_fd_growth", "soak: core descriptors, last minus first", "", "-", "0"),
+    ("soak_leftover_processes", "soak: processes left besides the core", "", "-", "0"),
     ("pause_renames_per_12h", "12-hour pause: store file replacements", "", "43200", "cheap"),
     ("pause_fsyncs_per_12h", "12-hour pause: fsync calls", "", "86400", "cheap"),
 ]
@@ -43,6 +68,15 @@ def main():
         median = number(statistics.median(values)) if values else "-"
         top = number(max(values)) if values else "-"
         print(f"{title:<46} {unit:<6} {median:>8} {top:>8} {len(values):>3}  {before:<22} {aim}")
+    for screens, other in (("break_1screen_uss_mib", "break_3screen_uss_mib"),):
+        one, three = samples.get(screens), samples.get(other)
+        if one and three:
+            extra = (statistics.median(three) - statistics.median(one)) / 2
+            print(f"each screen beyond the first (medians): {extra:+.1f} MiB USS")
+    shown, one = samples.get("shown_uss_mib"), samples.get("break_1screen_uss_mib")
+    if shown and one:
+        print(f"a break on one screen minus the main window shown (medians): "
+              f"{statistics.median(one) - statistics.median(shown):+.1f} MiB USS")
     minimized = samples.get("minimized_uss_mib")
     closed = samples.get("closed_uss_mib")
     if minimized and closed:

@@ -221,6 +221,19 @@ describe('what the view shows', () => {
     expect(view.container.querySelector('.break-view')?.classList.contains('break-view--still')).toBe(true);
   });
 
+  it('moves the fill in steps of one device pixel once the bar has been laid out', () => {
+    const width = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(448);
+    openView();
+    advance(100);
+    const fill = screen.getByTestId('break-progress') as HTMLElement;
+    // Drawn before the bar's width was known: as smooth as the screen allows.
+    expect(fill.style.transitionTimingFunction).toBe('steps(60, end)');
+    // 448 pixels over 120 seconds: under four pixels a second.
+    advance(1_000);
+    expect(fill.style.transitionTimingFunction).toBe('steps(4, end)');
+    width.mockRestore();
+  });
+
   it('always uses the light palette', () => {
     const { view } = openView();
     advance(100);

@@ -4,6 +4,7 @@ import { Button, announce } from '../kit';
 import { breakIconComponent } from '../kit/icons';
 import {
   breakInfoOf,
+  fillStepsPerSecond,
   findBreak,
   formatCountdown,
   keyClosesBreak,
@@ -54,6 +55,7 @@ export function BreakView({
 }: BreakViewProps) {
   const [info, setInfo] = useState<BreakInfo | null>(null);
   const [counting, setCounting] = useState<Counting | null>(null);
+  const barRef = useRef<HTMLDivElement>(null);
   // Held in a ref so that a caller's new function does not restart the countdown.
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -86,7 +88,13 @@ export function BreakView({
           close();
           return;
         }
-        setCounting({ total, remaining, skipWait: skipWait(allowedAt, now) });
+        const wait = skipWait(allowedAt, now);
+        // Most ticks change nothing on screen; keeping the same state skips their render.
+        setCounting((last) =>
+          last !== null && last.total === total && last.remaining === remaining && last.skipWait === wait
+            ? last
+            : { total, remaining, skipWait: wait },
+        );
       }, tickMilliseconds);
     }
 
@@ -114,6 +122,8 @@ export function BreakView({
 
   const Icon = breakIconComponent(info.icon);
   const percent = progressPercent(counting.remaining, counting.total);
+  const barPixels = (barRef.current?.clientWidth ?? 0) * window.devicePixelRatio;
+  const fillTiming = `steps(${fillStepsPerSecond(barPixels, counting.total)}, end)`;
   return (
     <main class={classes}>
       <div class="break-view__column">
@@ -131,6 +141,7 @@ export function BreakView({
             {formatCountdown(counting.remaining)}
           </div>
           <div
+            ref={barRef}
             class="break-view__bar"
             role="progressbar"
             aria-label="Break progress"
@@ -138,7 +149,11 @@ export function BreakView({
             aria-valuemax={100}
             aria-valuenow={Math.round(percent)}
           >
-            <div class="break-view__fill" data-testid="break-progress" style={{ width: `${percent}%` }} />
+            <div
+              class="break-view__fill"
+              data-testid="break-progress"
+              style={{ width: `${percent}%`, transitionTimingFunction: fillTiming }}
+            />
           </div>
         </div>
         <div class="break-view__skip">

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BreakDefinition } from '../bridge';
 import {
+  fillStepsPerSecond,
   formatCountdown,
   keyClosesBreak,
   progressPercent,
@@ -78,6 +79,25 @@ describe('progress', () => {
     [0, 120, 100],
   ])('%i of %i seconds left → %f %', (remaining, total, percent) => {
     expect(progressPercent(remaining, total)).toBeCloseTo(percent, 10);
+  });
+});
+
+describe('fill steps a second', () => {
+  it.each([
+    // bar width in device pixels, total seconds, steps: one per pixel the fill moves in a second
+    [448, 120, 4],
+    [448, 60, 8],
+    [896, 60, 15],
+    [448, 300, 2],
+    // A bar that barely moves still takes its one step a second.
+    [448, 6000, 1],
+    // A short break on a wide bar moves faster than the screen draws: no more than 60 a second.
+    [3000, 5, 60],
+    // Before the bar has been laid out its width is unknown: as smooth as the screen allows.
+    [0, 120, 60],
+    [448, 0, 60],
+  ])('a bar of %i pixels, %i seconds → %i', (pixels, total, steps) => {
+    expect(fillStepsPerSecond(pixels, total)).toBe(steps);
   });
 });
 

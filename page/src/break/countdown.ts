@@ -81,6 +81,17 @@ export function progressPercent(remaining: number, total: number): number {
   return Math.min(100, Math.max(0, 100 - (remaining / total) * 100));
 }
 
+// At most the frame rate the fill's motion ever had.
+const maxFillStepsPerSecond = 60;
+
+// Each second the fill grows by 1/total of the bar and glides there. Drawn in one step for every
+// device pixel it moves, the glide looks as it would at the screen's frame rate, while the page
+// paints only when a pixel changes: for most breaks a few times a second instead of sixty.
+export function fillStepsPerSecond(barDevicePixels: number, total: number): number {
+  if (!(barDevicePixels > 0) || !(total > 0)) return maxFillStepsPerSecond;
+  return Math.min(maxFillStepsPerSecond, Math.max(1, Math.ceil(barDevicePixels / total)));
+}
+
 // Escape or Enter end the break once the lock has run out; a missing start counts from 0.
 export function keyClosesBreak(key: string, now: number, startTime: number | null, lockSeconds: number): boolean {
   if (key !== 'Escape' && key !== 'Enter') return false;
