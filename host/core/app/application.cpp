@@ -28,6 +28,8 @@
 #include "core/system/launch_at_login_xdg.hpp"
 #include "core/system/link_opener_gio.hpp"
 #include "core/system/notifier_dbus.hpp"
+#include "core/system/busy_watch_linux.hpp"
+#include "core/system/session_lock_dbus.hpp"
 #include "core/system/sleep_monitor_logind.hpp"
 #include "core/system/sound_output_pulse.hpp"
 #include "core/system/tray_icon_sni.hpp"
@@ -55,7 +57,10 @@ struct Application::Services {
           idle_time(system::make_system_idle_time_source()),
           notifier(context.window_icon.string()),
           audio(settings, sound_output, notifier),
-          scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time}),
+          calls(system::make_microphone_watch()),
+          fullscreen(system::make_fullscreen_watch()),
+          scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time, *calls,
+                     *fullscreen}),
           launch_at_login(system::XdgAutostart::default_directory(), context.application_id, context.product_name,
                           context.executable),
           tray(tray_icons, windows, settings, tray_image(), context.icon_name),
@@ -74,6 +79,8 @@ struct Application::Services {
     system::DbusNotifier notifier;
     system::PulseSoundOutput sound_output;
     sound::SynthAudioService audio;
+    std::unique_ptr<system::BusyWatch> calls;
+    std::unique_ptr<system::BusyWatch> fullscreen;
     scheduler::Scheduler scheduler;
     system::XdgAutostart launch_at_login;
     system::GioLinkOpener opener;
@@ -82,6 +89,7 @@ struct Application::Services {
     SystemManager system_manager;
     SettingsEffects settings_effects;
     system::LogindSleepMonitor sleep_monitor;
+    system::DbusSessionLockMonitor lock_monitor;
     std::unique_ptr<Timer> main_window_revival;
 };
 
@@ -107,6 +115,7 @@ Application::Application(Context context) : m_context(std::move(context)) {
     s.tray.init_tray();
     s.system_manager.init();
     s.sleep_monitor.sleeping.subscribe([this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
+    s.lock_monitor.locked.subscribe([this](bool locked) { m_services->scheduler.screen_lock_changed(locked); });
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
