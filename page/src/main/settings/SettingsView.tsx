@@ -68,9 +68,9 @@ export function SettingsView({ settingsStore }: SettingsViewProps) {
         <BreakBehaviorCard settings={settings} update={update} />
         <WorkingHoursCard workingHours={settings.workingHours} changeWorkingHours={changeWorkingHours} />
         <IdleDetectionCard settings={settings} update={update} />
-        <FollowCard settings={settings} update={update} />
         <DisplayCard settings={settings} update={update} monitors={monitors} />
         <AppearanceCard theme={theme} setTheme={(choice) => settingsStore.setTheme(choice)} />
+        <FollowCard settings={settings} update={update} />
       </div>
       <SettingsFooter />
     </div>
