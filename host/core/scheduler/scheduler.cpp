@@ -226,7 +226,7 @@ bool Scheduler::count_absence(Instant away, Instant now) {
     }
     if (!any) return false;
     save_state();
-    update_global_next_break(m_breaks.breaks());
+    update_global_next_break(m_breaks.breaks(), true);
     m_status.set_counted_while_away(true);
     return true;
 }
@@ -318,7 +318,7 @@ bool Scheduler::is_within_working_hours(Instant instant, const model::BreakDefin
                                               m_zones.resolve(settings.working_hours.timezone));
 }
 
-void Scheduler::update_global_next_break(const json& breaks) {
+void Scheduler::update_global_next_break(const json& breaks, bool keep_overdue) {
     const Instant now = m_clock.now();
     const model::GlobalSettings settings = m_settings.typed();
     const TimeZone zone = m_zones.resolve(settings.working_hours.timezone);
@@ -331,8 +331,11 @@ void Scheduler::update_global_next_break(const json& breaks) {
         const auto entry = m_state.next_trigger_times.find(definition.id);
         const bool has_entry = entry != m_state.next_trigger_times.end();
         // A break without an entry (recalculate gives every enabled break one) counts as overdue.
-        const auto due = next_due_time(definition, has_entry ? std::optional<Instant>(entry->second) : std::nullopt,
-                                       now, settings.working_hours, zone);
+        const bool overdue = keep_overdue && has_entry && entry->second <= now && is_scheduled(definition);
+        const auto due = overdue ? std::optional<Instant>(entry->second)
+                                 : next_due_time(definition,
+                                                 has_entry ? std::optional<Instant>(entry->second) : std::nullopt, now,
+                                                 settings.working_hours, zone);
         if (!due) continue;
 
         if (!has_entry || entry->second != *due) {
@@ -527,7 +530,7 @@ void Scheduler::snooze(const std::string& id) {
     entry->second = snoozed_due_time(entry->second, now);
     if (m_held && m_held->break_id == id) release_hold(now);
     save_state();
-    update_global_next_break(m_breaks.breaks());
+    update_global_next_break(m_breaks.breaks(), true);
     const json* record = find_break(m_breaks.breaks(), id);
     log::info("[Scheduler] Snoozed " + (record ? model::read_break(*record).name : id) + " for 5 minutes.");
     events.emit({ScheduleEventKind::snoozed, id, now});

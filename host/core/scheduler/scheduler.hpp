@@ -120,7 +120,9 @@ private:
     // entry in `previous` (the list before a change), then updates the next break.
     void recalculate(const nlohmann::json& breaks, const nlohmann::json* previous);
     bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition);
-    void update_global_next_break(const nlohmann::json& breaks);
+    // `keep_overdue`: a break already due keeps its due time rather than one interval from now,
+    // so that a break waiting for an unlock or a hold still starts when the wait ends.
+    void update_global_next_break(const nlohmann::json& breaks, bool keep_overdue = false);
     void tick();
     bool resume_stored_session(Instant now);
     bool hold_for_pause(Instant now);

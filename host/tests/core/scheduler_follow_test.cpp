@@ -173,6 +173,18 @@ TEST_F(SchedulerFollow, ABreakDueWhileLockedWaitsForTheUnlockWithoutWindowOrSoun
     EXPECT_EQ(audio.plays, 1);
 }
 
+TEST_F(SchedulerFollow, ABreakThatWaitedForTheUnlockStartsEvenWhenTheLockCountedAnother) {
+    set_breaks(json::array({make_break("short", 45, {{"durationSeconds", 60}}),
+                            make_break("long", 30, {{"durationSeconds", 300}})}));
+    start();
+    run_until(entry("long") - 30 * second_ms);
+    scheduler->screen_lock_changed(true);
+    run_for(90 * second_ms);  // "long" comes due; 90 s count as "short", not as "long"
+    scheduler->screen_lock_changed(false);
+    run_for(second);
+    EXPECT_EQ(count_logged("[Scheduler] Triggering break: long name"), 1);
+}
+
 TEST_F(SchedulerFollow, ABreakOnScreenWhenTheLockBeganIsClearedAsTakenSilently) {
     set_breaks(json::array({make_break("short", 45, {{"durationSeconds", 60}, {"skipAfterSeconds", 0}})}));
     start_with_first_break_due(breaks->breaks());
