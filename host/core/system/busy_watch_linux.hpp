@@ -7,7 +7,9 @@
 
 namespace calmora::system {
 
-// Another program recording from a microphone. Not yet watched on Linux: never busy.
+// Another program recording from a microphone: a PulseAudio (or PipeWire) source output on a
+// source that is not a monitor, read through libpulse's introspection and kept current through its
+// subscription while watching.
 std::unique_ptr<BusyWatch> make_microphone_watch();
 
 // The focused window is full screen: on X11, the window manager's _NET_ACTIVE_WINDOW with

@@ -114,6 +114,4 @@ std::unique_ptr<BusyWatch> make_fullscreen_watch() {
     return std::make_unique<X11FullscreenWatch>();
 }
 
-std::unique_ptr<BusyWatch> make_microphone_watch() { return std::make_unique<NeverBusy>(); }
-
 }  // namespace calmora::system
