@@ -4,7 +4,8 @@
 # notification server on the session bus. A screen lock or a suspend at least as long as a break
 # counts as that break, a break due while locked waits for the unlock, the notice's snooze moves
 # a break five minutes on, and a full-screen window holds a due break until ten seconds after it
-# is gone. Break lengths are seconds here, so that the test takes a minute or two.
+# is gone, as does a recording from a microphone of a real PulseAudio server, for at most the
+# longest hold. Break lengths are seconds here, so that the test takes a few minutes.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 e2e_start_desktop
@@ -137,6 +138,45 @@ sleep 5
 check "none opens in the first seconds after it ends" test "$(e2e_visible_count '^Break Time$')" -eq 0
 check "the break starts ten seconds after it ends" e2e_window_shown '^Break Time$' 15
 check "the notice came once" test "$(grep -c 'is waiting until you are free' "$E2E_TMP/notices.log")" -eq 1
+stop
+
+# A call: another program records from a microphone of a real PulseAudio server. Recording from
+# the monitor of an output is no call.
+mkdir -p "$E2E_TMP/pulse"
+pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
+  --load="module-native-protocol-unix socket=$E2E_TMP/pulse/native auth-anonymous=1" \
+  --load="module-null-sink sink_name=speakers" --load="module-null-source source_name=microphone" >"$E2E_TMP/pulse.log" 2>&1 &
+e2e_track $!
+export PULSE_SERVER=unix:$E2E_TMP/pulse/native
+e2e_wait_until 10 pactl info >/dev/null
+parecord --device=speakers.monitor /dev/null &
+e2e_track $!
+prepare 8 3600
+parecord --device=microphone /dev/null &
+call=$!
+e2e_track $call
+start
+: > "$E2E_TMP/notices.log"
+check "a break due during a call is held" e2e_wait_until 20 logged_at_least "[Scheduler] Holding Short until you are free." 1
+sleep 3
+check "no break window opens during the call" test "$(e2e_visible_count '^Break Time$')" -eq 0
+kill "$call"
+sleep 5
+check "none opens in the first seconds after the call" test "$(e2e_visible_count '^Break Time$')" -eq 0
+check "the break starts ten seconds after the call ends" e2e_window_shown '^Break Time$' 15
+stop
+
+# A call that goes on: the break waits no longer than the longest hold (a minute here).
+prepare 5 3600 '{"longestHoldMinutes": 1}'
+parecord --device=microphone /dev/null &
+call=$!
+e2e_track $call
+start
+check "held by the call" e2e_wait_until 20 logged_at_least "[Scheduler] Holding Short until you are free." 1
+sleep 40
+check "still held while the call goes on" test "$(e2e_visible_count '^Break Time$')" -eq 0
+check "it starts once it has waited the longest hold" e2e_window_shown '^Break Time$' 30
+kill "$call"
 stop
 check "calmora ends with 0" test "$E2E_EXIT_CODE" = 0
 
