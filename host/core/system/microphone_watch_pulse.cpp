@@ -10,6 +10,7 @@
 
 #include "core/base/log.hpp"
 #include "core/system/busy_watch_linux.hpp"
+#include "core/system/library_symbols.hpp"
 
 namespace calmora::system {
 namespace {
@@ -34,12 +35,6 @@ struct PulseIntrospection {
     bool loaded = false;
 };
 
-template <typename Function>
-bool resolve(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 const PulseIntrospection& pulse() {
     static PulseIntrospection library = [] {
         PulseIntrospection l;
@@ -49,19 +44,19 @@ const PulseIntrospection& pulse() {
             log::debug("libpulse could not be loaded, so no calls are seen");
             return l;
         }
-        l.loaded = resolve(glib, "pa_glib_mainloop_new", l.mainloop_new) &&
-                   resolve(glib, "pa_glib_mainloop_get_api", l.mainloop_api) &&
-                   resolve(glib, "pa_glib_mainloop_free", l.mainloop_free) &&
-                   resolve(core, "pa_context_new", l.context_new) &&
-                   resolve(core, "pa_context_set_state_callback", l.set_state_callback) &&
-                   resolve(core, "pa_context_connect", l.connect) && resolve(core, "pa_context_get_state", l.get_state) &&
-                   resolve(core, "pa_context_set_subscribe_callback", l.set_subscribe_callback) &&
-                   resolve(core, "pa_context_subscribe", l.subscribe) &&
-                   resolve(core, "pa_context_get_source_info_list", l.source_list) &&
-                   resolve(core, "pa_context_get_source_output_info_list", l.source_output_list) &&
-                   resolve(core, "pa_operation_unref", l.operation_unref) &&
-                   resolve(core, "pa_context_disconnect", l.disconnect) &&
-                   resolve(core, "pa_context_unref", l.context_unref);
+        l.loaded = resolve_symbol(glib, "pa_glib_mainloop_new", l.mainloop_new) &&
+                   resolve_symbol(glib, "pa_glib_mainloop_get_api", l.mainloop_api) &&
+                   resolve_symbol(glib, "pa_glib_mainloop_free", l.mainloop_free) &&
+                   resolve_symbol(core, "pa_context_new", l.context_new) &&
+                   resolve_symbol(core, "pa_context_set_state_callback", l.set_state_callback) &&
+                   resolve_symbol(core, "pa_context_connect", l.connect) && resolve_symbol(core, "pa_context_get_state", l.get_state) &&
+                   resolve_symbol(core, "pa_context_set_subscribe_callback", l.set_subscribe_callback) &&
+                   resolve_symbol(core, "pa_context_subscribe", l.subscribe) &&
+                   resolve_symbol(core, "pa_context_get_source_info_list", l.source_list) &&
+                   resolve_symbol(core, "pa_context_get_source_output_info_list", l.source_output_list) &&
+                   resolve_symbol(core, "pa_operation_unref", l.operation_unref) &&
+                   resolve_symbol(core, "pa_context_disconnect", l.disconnect) &&
+                   resolve_symbol(core, "pa_context_unref", l.context_unref);
         return l;
     }();
     return library;
