@@ -180,4 +180,29 @@ kill "$call"
 stop
 check "calmora ends with 0" test "$E2E_EXIT_CODE" = 0
 
+# Each new setting is changed in the settings view, by the switch's name, and survives a restart.
+e2e_start_webdriver
+prepare 3600 3600 '{"startMinimized": false}'
+setting() { /usr/bin/python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))["calmora_global_settings_v1"].get(sys.argv[2])))' "$store" "$1"; }
+switch_state() { wd exec "return [...document.querySelectorAll('[role=switch]')].find((e) => e.getAttribute('aria-labelledby') && document.getElementById(e.getAttribute('aria-labelledby')).textContent === '$1').getAttribute('aria-checked')"; }
+open_settings() {
+  e2e_window_shown '^Calmora$' 30 && wd attach 30 >/dev/null && wd switch main >/dev/null && wd click-name "Settings" >/dev/null
+}
+start
+check "the settings view opens" open_settings
+# The longest hold first: it is offered only while a hold is on.
+check "the longest hold is typed" wd keys 'input[aria-valuemax="240"]' '{Backspace}{Backspace}45'
+for name in "Count Time Away as a Break" "Count Idle Time as a Break" "Hold Breaks During Calls" "Hold Breaks During Full-Screen Work"; do
+  check "\"$name\" switches" wd click-name "$name"
+done
+stored() { [[ $(setting countAwayAsBreak) == false && $(setting countIdleAsBreak) == true && $(setting holdDuringCalls) == false &&
+              $(setting holdDuringFullscreen) == false && $(setting longestHoldMinutes) == 45 ]]; }
+check "the store holds every change" e2e_wait_until 5 stored
+stop
+start
+check "the settings view opens again" open_settings
+check "after a restart the switches read as stored" test "$(switch_state 'Count Time Away as a Break'),$(switch_state 'Count Idle Time as a Break')" = "false,true"
+check "and the store still holds them" stored
+stop
+
 e2e_finish
