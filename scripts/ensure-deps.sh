@@ -26,6 +26,8 @@ packages=(
   sway waybar grim mutter
   # a stand-in desktop portal (colour scheme) in the tests
   python3-gi gir1.2-glib-2.0
+  # stand-ins for logind and the screensaver on the buses (locks, suspends, notice actions)
+  python3-dbusmock
   # counting the store's writes in bench/pause_writes.sh
   strace
   # the Debian package (`make deb`) and the checkers of what is installed (tests/e2e/package.test.sh)

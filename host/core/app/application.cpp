@@ -50,7 +50,7 @@ struct Application::Services {
           windows(context.window_server, router, timers),
           audio(settings, *platform.sound_output, *platform.notifier),
           scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, *platform.notifier,
-                     *platform.idle_time}),
+                     *platform.idle_time, *platform.calls, *platform.fullscreen}),
           tray(*platform.tray_icons, windows, settings, tray_image(), context.icon_name),
           system_manager(settings, *platform.launch_at_login),
           settings_effects(settings, *platform.launch_at_login, tray) {}
@@ -95,7 +95,10 @@ Application::Application(Context context) : m_context(std::move(context)) {
     // finds it made (or under way) and does nothing, so one call stands for both.
     s.tray.init_tray();
     s.system_manager.init();
-    s.platform.sleep_monitor->sleeping.subscribe([this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
+    s.platform.sleep_monitor->sleeping.subscribe(
+        [this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
+    s.platform.session_lock->locked.subscribe(
+        [this](bool locked) { m_services->scheduler.screen_lock_changed(locked); });
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {

@@ -97,6 +97,11 @@ GlobalSettings read_settings(const json& record, const std::string& system_timez
                            : *target == "selected" ? DisplayTarget::selected
                                                    : DisplayTarget::primary;
     s.selected_monitor_name = read_text(record, "selectedMonitorName");
+    s.count_away_as_break = read_bool(record, "countAwayAsBreak").value_or(s.count_away_as_break);
+    s.count_idle_as_break = read_bool(record, "countIdleAsBreak").value_or(s.count_idle_as_break);
+    s.hold_during_calls = read_bool(record, "holdDuringCalls").value_or(s.hold_during_calls);
+    s.hold_during_fullscreen = read_bool(record, "holdDuringFullscreen").value_or(s.hold_during_fullscreen);
+    s.longest_hold_minutes = read_integer(record, "longestHoldMinutes").value_or(s.longest_hold_minutes);
     return s;
 }
 

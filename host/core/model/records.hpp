@@ -50,6 +50,13 @@ struct GlobalSettings {
     IdleBehavior idle_behavior = IdleBehavior::postpone;
     DisplayTarget display_target = DisplayTarget::primary;
     std::optional<std::string> selected_monitor_name;
+    // Breaks that follow the person: time away counts as a break taken, calls and full-screen
+    // work hold a due break for at most `longest_hold_minutes`.
+    bool count_away_as_break = true;
+    bool count_idle_as_break = false;
+    bool hold_during_calls = true;
+    bool hold_during_fullscreen = true;
+    std::int64_t longest_hold_minutes = 30;
 };
 
 struct BreakDefinition {

@@ -1,5 +1,7 @@
 #include "core/scheduler/due_times.hpp"
 
+#include <algorithm>
+
 #include "core/scheduler/working_hours.hpp"
 
 namespace calmora::scheduler {
@@ -52,6 +54,29 @@ std::optional<Instant> next_due_time(const model::BreakDefinition& definition, s
     // Also when the last step reached an allowed moment: the break has no due time.
     if (!due || steps == max_interval_steps) return std::nullopt;
     return due;
+}
+
+bool absence_counts_as_break(const model::BreakDefinition& definition, Instant absence) {
+    if (!is_scheduled(definition) || absence <= 0) return false;
+    // A break without a usable duration is over as it starts, so any absence covers it.
+    const std::int64_t seconds = std::max<std::int64_t>(0, definition.duration_seconds.value_or(0));
+    return seconds <= absence / 1000;
+}
+
+std::optional<Instant> due_time_after_absence(const model::BreakDefinition& definition, Instant returned_at,
+                                              const model::WorkingHours& hours, const system::TimeZone& zone) {
+    const auto first = first_due_time(definition, returned_at);
+    if (!first) return std::nullopt;
+    return next_due_time(definition, first, returned_at, hours, zone);
+}
+
+Instant snoozed_due_time(Instant due, Instant now) {
+    return checked_add(std::max(due, now), snooze_milliseconds).value_or(std::max(due, now));
+}
+
+bool hold_lasts(const Hold& hold, Instant now, Instant longest_hold) {
+    if (now - hold.began >= longest_hold) return false;
+    return !hold.ended || now < *hold.ended + hold_release_delay;
 }
 
 }  // namespace calmora::scheduler

@@ -36,4 +36,32 @@ bool is_within_working_hours(Instant instant, const model::BreakDefinition& defi
 std::optional<Instant> next_due_time(const model::BreakDefinition& definition, std::optional<Instant> stored,
                                      Instant now, const model::WorkingHours& hours, const system::TimeZone& zone);
 
+// Time away (a lock, a sleep, idle time where that counts) that lasts at least a break's duration
+// counts as that break taken.
+bool absence_counts_as_break(const model::BreakDefinition& definition, Instant absence);
+
+// The due time of a break counted as taken during an absence that ended at `returned_at`: one
+// interval from the return, brought into the hours like any due time. Nothing as for
+// `next_due_time`.
+std::optional<Instant> due_time_after_absence(const model::BreakDefinition& definition, Instant returned_at,
+                                              const model::WorkingHours& hours, const system::TimeZone& zone);
+
+// A snooze moves a break this far on from its due time (from now when it is already due).
+inline constexpr Instant snooze_milliseconds = 5 * 60000;
+Instant snoozed_due_time(Instant due, Instant now);
+
+// A due break held by a call or full-screen work starts this long after the hold ends.
+inline constexpr Instant hold_release_delay = 10000;
+
+// A hold of a due break: when it began and, once the call or the full-screen work is over, when
+// that was.
+struct Hold {
+    Instant began = 0;
+    std::optional<Instant> ended;
+};
+
+// Whether a held break still waits at `now`: until `hold_release_delay` after the hold ended, and
+// never once it has waited `longest_hold` (a longest hold of 0 or less holds nothing).
+bool hold_lasts(const Hold& hold, Instant now, Instant longest_hold);
+
 }  // namespace calmora::scheduler

@@ -26,6 +26,11 @@ constexpr Instant pause_shift = 1000;
 constexpr std::chrono::seconds shifted_state_save_limit{30};
 constexpr Instant idle_postpone = 60000;
 constexpr int notice_seconds = 120;
+// Watching for calls and full-screen work starts this long before a break is due (the notice's
+// two minutes and a margin), so that a hold is known when the break comes due.
+constexpr double busy_watch_ahead_seconds = 180.0;
+
+const char* busy_reason(bool call) { return call ? "call" : "fullscreen"; }
 
 std::optional<Instant> checked_add(Instant a, Instant b) {
     Instant result = 0;
@@ -79,6 +84,8 @@ Scheduler::Scheduler(SchedulerServices services)
       m_windows(services.windows),
       m_audio(services.audio),
       m_notifier(services.notifier),
+      m_calls(services.calls),
+      m_fullscreen(services.fullscreen),
       m_idle_detector(services.clock, services.timers, services.settings, services.idle_time, services.windows,
                       m_status),
       m_timer(services.timers.make_timer()),
@@ -126,6 +133,7 @@ void Scheduler::stop() {
     m_timer->stop();
     m_due_timer->stop();
     m_idle_detector.stop();
+    update_watching(false);
     m_initialized = false;
 }
 
@@ -155,6 +163,83 @@ void Scheduler::system_sleep_changed(bool sleeping) {
     log::debug(sleeping ? "[Scheduler] The system is going to sleep." : "[Scheduler] The system has woken up.");
     m_system_sleeping = sleeping;
     m_due_times_unsettled = true;
+    const Instant now = m_clock.now();
+    if (sleeping)
+        begin_absence(now);
+    else
+        end_absence(now);
+}
+
+void Scheduler::screen_lock_changed(bool locked) {
+    log::debug(locked ? "[Scheduler] The screen is locked." : "[Scheduler] The screen is unlocked.");
+    m_screen_locked = locked;
+    const Instant now = m_clock.now();
+    if (locked)
+        begin_absence(now);
+    else
+        end_absence(now);
+}
+
+void Scheduler::begin_absence(Instant now) {
+    if (!m_away_since) m_away_since = now;
+}
+
+// The person is back once neither a lock nor a sleep lasts.
+void Scheduler::end_absence(Instant now) {
+    if (m_screen_locked || m_system_sleeping || !m_away_since) return;
+    const Instant away = now - *m_away_since;
+    m_away_since.reset();
+    m_returned_at = now;
+    if (m_settings.typed().count_away_as_break) count_absence(away, now);
+}
+
+// Idle time without a lock counts only where the person asked for it.
+void Scheduler::note_idle_change(Instant now) {
+    const bool idle = m_status.is_idle();
+    if (idle && !m_idle_since) {
+        const std::int64_t threshold = std::max<std::int64_t>(0, m_settings.typed().idle_threshold_minutes);
+        // The person was last active when the idle time began, a threshold before it was seen.
+        m_idle_since = now - std::min<Instant>(threshold, 24 * 60) * 60000;
+    } else if (!idle && m_idle_since) {
+        const Instant away = now - *m_idle_since;
+        m_idle_since.reset();
+        if (!m_away_since && m_settings.typed().count_idle_as_break) count_absence(away, now);
+    }
+}
+
+bool Scheduler::count_absence(Instant away, Instant now) {
+    const model::GlobalSettings settings = m_settings.typed();
+    const system::TimeZone zone = m_zones.resolve(settings.working_hours.timezone);
+    SchedulerStatus::Batch batch(m_status);
+    bool any = false;
+    for (const auto& element : as_list(m_breaks.breaks())) {
+        const model::BreakDefinition definition = model::read_break(element);
+        if (!absence_counts_as_break(definition, away)) continue;
+        const auto due = due_time_after_absence(definition, now, settings.working_hours, zone);
+        if (!due) continue;
+        m_state.next_trigger_times[definition.id] = *due;
+        if (m_held && m_held->break_id == definition.id) release_hold(now);
+        end_session_as_taken(definition.id);
+        log::info("[Scheduler] " + definition.name + " was counted as taken while you were away.");
+        events.emit({ScheduleEventKind::counted_while_away, definition.id, now});
+        any = true;
+    }
+    if (!any) return false;
+    save_state();
+    update_global_next_break(m_breaks.breaks(), true);
+    m_status.set_counted_while_away(true);
+    return true;
+}
+
+// A break on screen when the person left, and counted as taken: its windows close without a sound.
+void Scheduler::end_session_as_taken(const std::string& id) {
+    if (!m_state.active_break_session || m_state.active_break_session->break_id != id) return;
+    m_state.active_break_session.reset();
+    if (const std::shared_ptr<WindowSet> set = m_window_set; set && !set->handled) {
+        set->handled = true;
+        for (const auto& label : set->labels) m_windows.close(label);
+    }
+    m_status.set_active_break(nullptr);
 }
 
 void Scheduler::note_tick_gap(Instant now) {
@@ -162,8 +247,17 @@ void Scheduler::note_tick_gap(Instant now) {
         log::debug("[Scheduler] The clock moved " + std::to_string(now - *m_last_tick_at) +
                    " ms between two ticks: the system slept or the clock was set.");
         m_due_times_unsettled = true;
+        // A sleep nobody announced: the jump is the time away, unless an absence that was
+        // announced already covers it.
+        const bool announced = m_away_since || (m_returned_at && *m_returned_at > *m_last_tick_at);
+        if (now > *m_last_tick_at && !announced && m_settings.typed().count_away_as_break)
+            count_absence(now - *m_last_tick_at, now);
     }
     m_last_tick_at = now;
+}
+
+bool Scheduler::away_holds_breaks() const {
+    return (m_screen_locked || m_system_sleeping) && m_settings.typed().count_away_as_break;
 }
 
 bool Scheduler::held_back_for_idleness() const {
@@ -224,7 +318,7 @@ bool Scheduler::is_within_working_hours(Instant instant, const model::BreakDefin
                                               m_zones.resolve(settings.working_hours.timezone));
 }
 
-void Scheduler::update_global_next_break(const json& breaks) {
+void Scheduler::update_global_next_break(const json& breaks, bool keep_overdue) {
     const Instant now = m_clock.now();
     const model::GlobalSettings settings = m_settings.typed();
     const system::TimeZone zone = m_zones.resolve(settings.working_hours.timezone);
@@ -237,8 +331,11 @@ void Scheduler::update_global_next_break(const json& breaks) {
         const auto entry = m_state.next_trigger_times.find(definition.id);
         const bool has_entry = entry != m_state.next_trigger_times.end();
         // A break without an entry (recalculate gives every enabled break one) counts as overdue.
-        const auto due = next_due_time(definition, has_entry ? std::optional<Instant>(entry->second) : std::nullopt,
-                                       now, settings.working_hours, zone);
+        const bool overdue = keep_overdue && has_entry && entry->second <= now && is_scheduled(definition);
+        const auto due = overdue ? std::optional<Instant>(entry->second)
+                                 : next_due_time(definition,
+                                                 has_entry ? std::optional<Instant>(entry->second) : std::nullopt, now,
+                                                 settings.working_hours, zone);
         if (!due) continue;
 
         if (!has_entry || entry->second != *due) {
@@ -269,10 +366,13 @@ void Scheduler::shift_all_entries(Instant by) {
 
 void Scheduler::tick() {
     const Instant now = m_clock.now();
-    note_tick_gap(now);
-    if (!m_status.active_break().is_null() || m_window_spawn_lock) return;
     SchedulerStatus::Batch batch(m_status);
+    note_tick_gap(now);
+    note_idle_change(now);
+    if (!m_status.active_break().is_null() || m_window_spawn_lock) return;
 
+    // No window opens over a locked screen, not even that of a break under way.
+    if (m_state.active_break_session && away_holds_breaks()) return;
     if (resume_stored_session(now)) return;
     if (hold_for_pause(now)) return;
 
@@ -284,6 +384,7 @@ void Scheduler::tick() {
     const json next_break = m_status.next_break();
     const auto next_break_at = m_status.next_break_at();
     if (next_break.is_null() || !next_break_at) {
+        update_watching(false);
         update_global_next_break(m_breaks.breaks());
         return;
     }
@@ -291,6 +392,15 @@ void Scheduler::tick() {
     if (count_down(definition, *next_break_at, now)) return;
     if (due_times_unsettled && reschedule_outside_hours(definition, now)) return;
     if (hold_for_idleness(definition, now)) return;
+    // A break that comes due while the screen is locked waits for the unlock.
+    if (away_holds_breaks()) {
+        m_status.set_remaining_seconds(0.0);
+        return;
+    }
+    if (hold_while_busy(definition, now)) {
+        m_status.set_remaining_seconds(0.0);
+        return;
+    }
 
     m_status.set_remaining_seconds(0.0);
     trigger(next_break, now);
@@ -343,6 +453,9 @@ bool Scheduler::settle_due_times() {
 bool Scheduler::count_down(const model::BreakDefinition& definition, Instant due, Instant now) {
     const double remaining = static_cast<double>(due - now) / 1000.0;
     if (std::ceil(remaining) == notice_seconds) post_notice(definition);
+    update_watching(remaining <= busy_watch_ahead_seconds);
+    // A held break that another break overtook (or that moved on) holds nothing any more.
+    if (m_held && (m_held->break_id != definition.id || remaining > 0)) release_hold(now);
     if (remaining <= 0) return false;
     // A break that the idle behaviour will hold back needs no window server yet, and waits for
     // the ticks that apply that behaviour.
@@ -398,9 +511,75 @@ void Scheduler::on_due_time() {
 }
 
 void Scheduler::post_notice(const model::BreakDefinition& definition) {
-    m_notifier.notify("Calmora", definition.name + " in 2 minutes.", [](Status status) {
-        if (!status) log::warning("[Scheduler] Notification failed " + status.error());
-    });
+    std::weak_ptr<bool> alive = m_alive;
+    system::Notifier::Action snooze_action{"Snooze 5 min", [this, alive, id = definition.id] {
+                                               if (!alive.expired()) snooze(id);
+                                           }};
+    m_notifier.notify_with_action("Calmora", definition.name + " in 2 minutes.", std::move(snooze_action),
+                                  [](Status status) {
+                                      if (!status) log::warning("[Scheduler] Notification failed " + status.error());
+                                  });
+}
+
+void Scheduler::snooze(const std::string& id) {
+    if (model::read_text(m_status.active_break(), "id") == id) return;
+    const auto entry = m_state.next_trigger_times.find(id);
+    if (entry == m_state.next_trigger_times.end()) return;
+    const Instant now = m_clock.now();
+    SchedulerStatus::Batch batch(m_status);
+    entry->second = snoozed_due_time(entry->second, now);
+    if (m_held && m_held->break_id == id) release_hold(now);
+    save_state();
+    update_global_next_break(m_breaks.breaks(), true);
+    const json* record = find_break(m_breaks.breaks(), id);
+    log::info("[Scheduler] Snoozed " + (record ? model::read_break(*record).name : id) + " for 5 minutes.");
+    events.emit({ScheduleEventKind::snoozed, id, now});
+}
+
+// While another program records from a microphone or the focused window is full screen, the
+// due break waits, up to the longest hold; it starts a little after the hold ends.
+bool Scheduler::hold_while_busy(const model::BreakDefinition& definition, Instant now) {
+    const model::GlobalSettings settings = m_settings.typed();
+    const bool call = settings.hold_during_calls && m_calls.busy();
+    const bool fullscreen = settings.hold_during_fullscreen && m_fullscreen.busy();
+    if (!m_held) {
+        if (!call && !fullscreen) return false;
+        m_held = HeldBreak{definition.id, Hold{now, std::nullopt}};
+        m_status.set_held_for(busy_reason(call));
+        log::info("[Scheduler] Holding " + definition.name + " until you are free.");
+        m_notifier.notify("Calmora", definition.name + " is waiting until you are free.", [](Status status) {
+            if (!status) log::warning("[Scheduler] Notification failed " + status.error());
+        });
+        events.emit({ScheduleEventKind::held, definition.id, now});
+        return true;
+    }
+    if (call || fullscreen) {
+        m_held->hold.ended.reset();
+        m_status.set_held_for(busy_reason(call));
+    } else if (!m_held->hold.ended) {
+        m_held->hold.ended = now;
+    }
+    const Instant longest =
+        std::clamp<std::int64_t>(settings.longest_hold_minutes, 0, 7 * 24 * 60) * Instant{60000};
+    if (hold_lasts(m_held->hold, now, longest)) return true;
+    release_hold(now);
+    return false;
+}
+
+void Scheduler::release_hold(Instant now) {
+    if (!m_held) return;
+    const std::string id = m_held->break_id;
+    m_held.reset();
+    m_status.set_held_for(std::nullopt);
+    events.emit({ScheduleEventKind::hold_ended, id, now});
+}
+
+void Scheduler::update_watching(bool wanted) {
+    const model::GlobalSettings settings = m_settings.typed();
+    const bool calls = wanted && settings.hold_during_calls;
+    const bool fullscreen = wanted && settings.hold_during_fullscreen;
+    if (calls != m_watching_calls) m_calls.set_watching(m_watching_calls = calls);
+    if (fullscreen != m_watching_fullscreen) m_fullscreen.set_watching(m_watching_fullscreen = fullscreen);
 }
 
 void Scheduler::trigger(const json& record, Instant now) {
@@ -408,6 +587,9 @@ void Scheduler::trigger(const json& record, Instant now) {
     log::info("[Scheduler] Triggering break: " + definition.name);
     m_window_spawn_lock = true;
     m_status.set_active_break(record);
+    release_hold(now);
+    update_watching(false);
+    m_status.set_counted_while_away(false);
     m_session_shown = false;
 
     // A skip lock given by the break counts even when it is 0; only a break without one takes
@@ -519,7 +701,8 @@ void Scheduler::on_window_event(const windows::WindowEvent& event) {
                 log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
         } else {
             m_state.active_break_session.reset();
-            if (m_session_shown) m_audio.play_sound();
+            // No sound over a locked screen.
+            if (m_session_shown && !away_holds_breaks()) m_audio.play_sound();
             save_state();
         }
     }

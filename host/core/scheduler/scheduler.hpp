@@ -20,6 +20,8 @@
 #include "core/scheduler/scheduler_status.hpp"
 #include "core/system/time_zones.hpp"
 #include "core/sound/audio_service.hpp"
+#include "core/scheduler/due_times.hpp"
+#include "core/system/busy_watch.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/notifier.hpp"
 #include "core/windows/window_service.hpp"
@@ -37,6 +39,22 @@ struct SchedulerServices {
     sound::AudioService& audio;
     system::Notifier& notifier;
     system::IdleTimeSource& idle_time;
+    system::BusyWatch& calls;
+    system::BusyWatch& fullscreen;
+};
+
+// What happened to a break beyond starting it, for whoever keeps a record of breaks.
+enum class ScheduleEventKind {
+    counted_while_away,  // time away counted as the break taken
+    held,                // a due break waits for a call or full-screen work to end
+    hold_ended,          // the held break may start (the hold ended, or lasted the longest allowed)
+    snoozed,             // moved on from its notice
+};
+
+struct ScheduleEvent {
+    ScheduleEventKind kind;
+    std::string break_id;
+    Instant at = 0;
 };
 
 inline constexpr const char* break_window_label_prefix = "break_window_";
@@ -65,6 +83,14 @@ public:
     // meantime or right after is checked against its hours before it starts, as after a jump of
     // the clock.
     void system_sleep_changed(bool sleeping);
+    // The screen was locked (true) or unlocked (false). With `countAwayAsBreak`, no break starts
+    // while it is locked, and a lock or a sleep at least as long as a break counts as that break.
+    void screen_lock_changed(bool locked);
+    // Moves the break `id` five minutes on (from its notice); a break on screen is left alone.
+    void snooze(const std::string& id);
+
+    // Told of each event as it happens.
+    Signal<const ScheduleEvent&> events;
 
     SchedulerStatus& status() { return m_status; }
     const SchedulerStatus& status() const { return m_status; }
@@ -94,7 +120,9 @@ private:
     // entry in `previous` (the list before a change), then updates the next break.
     void recalculate(const nlohmann::json& breaks, const nlohmann::json* previous);
     bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition);
-    void update_global_next_break(const nlohmann::json& breaks);
+    // `keep_overdue`: a break already due keeps its due time rather than one interval from now,
+    // so that a break waiting for an unlock or a hold still starts when the wait ends.
+    void update_global_next_break(const nlohmann::json& breaks, bool keep_overdue = false);
     void tick();
     bool resume_stored_session(Instant now);
     bool hold_for_pause(Instant now);
@@ -114,6 +142,17 @@ private:
     void on_monitors_changed(const std::vector<windows::Monitor>& monitors);
     void shift_all_entries(Instant by);
     void post_notice(const model::BreakDefinition& definition);
+    // Time away: a lock or a sleep begins or ends; idle time ends; the clock jumped.
+    void begin_absence(Instant now);
+    void end_absence(Instant now);
+    void note_idle_change(Instant now);
+    // Counts every break no longer than `away` as taken at `now`; true when any was.
+    bool count_absence(Instant away, Instant now);
+    void end_session_as_taken(const std::string& id);
+    bool away_holds_breaks() const;
+    bool hold_while_busy(const model::BreakDefinition& definition, Instant now);
+    void release_hold(Instant now);
+    void update_watching(bool wanted);
     void subscribe_once();
     // Aims the one-shot due timer at `due`, so a break starts at its due instant rather than at
     // the first tick after it.
@@ -127,6 +166,8 @@ private:
     windows::WindowService& m_windows;
     sound::AudioService& m_audio;
     system::Notifier& m_notifier;
+    system::BusyWatch& m_calls;
+    system::BusyWatch& m_fullscreen;
 
     SchedulerStatus m_status;
     IdleDetector m_idle_detector;
@@ -148,6 +189,23 @@ private:
     std::optional<Instant> m_last_tick_at;
     bool m_system_sleeping = false;
     bool m_due_times_unsettled = false;
+
+    // Time away: whether the screen is locked, since when the person has been away (lock or
+    // sleep), when the last absence ended (so that the clock's jump over the same sleep is not
+    // counted again), and since when the person has been idle.
+    bool m_screen_locked = false;
+    std::optional<Instant> m_away_since;
+    std::optional<Instant> m_returned_at;
+    std::optional<Instant> m_idle_since;
+
+    // The due break held by a call or full-screen work, and what is being watched.
+    struct HeldBreak {
+        std::string break_id;
+        Hold hold;
+    };
+    std::optional<HeldBreak> m_held;
+    bool m_watching_calls = false;
+    bool m_watching_fullscreen = false;
 
     bool m_subscribed = false;
     SubscriptionId m_breaks_subscription = 0;

@@ -53,6 +53,18 @@ void SchedulerStatus::set_idle(bool idle) {
     mark_changed();
 }
 
+void SchedulerStatus::set_held_for(std::optional<std::string> reason) {
+    if (m_held_for == reason) return;
+    m_held_for = std::move(reason);
+    mark_changed();
+}
+
+void SchedulerStatus::set_counted_while_away(bool counted) {
+    if (m_counted_while_away == counted) return;
+    m_counted_while_away = counted;
+    mark_changed();
+}
+
 void SchedulerStatus::pause(std::optional<Instant> expiration) {
     if (m_is_paused && m_pause_expiration == expiration) return;
     m_is_paused = true;
@@ -76,6 +88,8 @@ json SchedulerStatus::to_json() const {
         {"isPaused", m_is_paused},
         {"isIdle", m_is_idle},
         {"pauseExpiration", optional_json(m_pause_expiration)},
+        {"heldFor", optional_json(m_held_for)},
+        {"countedWhileAway", m_counted_while_away},
     };
 }
 

@@ -3,6 +3,7 @@
 // shown, and the pause and idle flags. One for the whole application, in memory only.
 
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -21,16 +22,23 @@ public:
     bool is_paused() const { return m_is_paused; }
     bool is_idle() const { return m_is_idle; }
     std::optional<Instant> pause_expiration() const { return m_pause_expiration; }
+    // What holds the due break back ("call" or "fullscreen"), if anything.
+    const std::optional<std::string>& held_for() const { return m_held_for; }
+    // The next break was counted as taken while the person was away.
+    bool counted_while_away() const { return m_counted_while_away; }
 
     void set_next_break(const nlohmann::json& definition, std::optional<Instant> at);
     void set_remaining_seconds(std::optional<double> seconds);
     void set_active_break(const nlohmann::json& definition);
     void set_idle(bool idle);
+    void set_held_for(std::optional<std::string> reason);
+    void set_counted_while_away(bool counted);
     // `expiration`: when a timed pause ends; nothing for a pause without end.
     void pause(std::optional<Instant> expiration);
     void resume();
 
-    // {nextBreak, nextBreakAt, remainingSeconds, activeBreak, isPaused, isIdle, pauseExpiration}
+    // {nextBreak, nextBreakAt, remainingSeconds, activeBreak, isPaused, isIdle, pauseExpiration,
+    //  heldFor, countedWhileAway}
     nlohmann::json to_json() const;
 
     // Told once per change: a setter that changes nothing stays silent, and the changes made
@@ -58,6 +66,8 @@ private:
     bool m_is_paused = false;
     bool m_is_idle = false;
     std::optional<Instant> m_pause_expiration;
+    std::optional<std::string> m_held_for;
+    bool m_counted_while_away = false;
 
     int m_batch_depth = 0;
     bool m_pending = false;

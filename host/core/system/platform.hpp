@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "core/system/busy_watch.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"
 #include "core/system/notifier.hpp"
+#include "core/system/session_lock.hpp"
 #include "core/system/sleep_monitor.hpp"
 #include "core/system/sound_output.hpp"
 #include "core/system/tray_icon.hpp"
@@ -33,6 +35,10 @@ struct Platform {
     std::unique_ptr<LinkOpener> opener;
     std::unique_ptr<TrayIconService> tray_icons;
     std::unique_ptr<SleepMonitor> sleep_monitor;
+    std::unique_ptr<SessionLockMonitor> session_lock;
+    // Another application recording from a microphone (a call); a full-screen window in front.
+    std::unique_ptr<BusyWatch> calls;
+    std::unique_ptr<BusyWatch> fullscreen;
 };
 
 Platform make_platform(const PlatformIdentity& identity);

@@ -1,8 +1,10 @@
+#include "core/system/busy_watch_linux.hpp"
 #include "core/system/idle_time_linux.hpp"
 #include "core/system/launch_at_login_xdg.hpp"
 #include "core/system/link_opener_gio.hpp"
 #include "core/system/notifier_dbus.hpp"
 #include "core/system/platform.hpp"
+#include "core/system/session_lock_dbus.hpp"
 #include "core/system/sleep_monitor_logind.hpp"
 #include "core/system/sound_output_pulse.hpp"
 #include "core/system/tray_icon_sni.hpp"
@@ -20,6 +22,9 @@ Platform make_platform(const PlatformIdentity& identity) {
     platform.opener = std::make_unique<GioLinkOpener>();
     platform.tray_icons = std::make_unique<SniTrayIconService>();
     platform.sleep_monitor = std::make_unique<LogindSleepMonitor>();
+    platform.session_lock = std::make_unique<DbusSessionLockMonitor>();
+    platform.calls = make_microphone_watch();
+    platform.fullscreen = make_fullscreen_watch();
     return platform;
 }
 

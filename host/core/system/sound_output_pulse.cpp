@@ -12,6 +12,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include "core/system/library_symbols.hpp"
+
 namespace calmora::system {
 
 struct PulseSoundOutput::Shared {
@@ -51,12 +53,6 @@ struct PulseLibrary {
 
 constexpr const char* pulse_simple_library = "libpulse-simple.so.0";
 
-template <typename Function>
-bool resolve(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 // Loaded once, by whichever stream thread comes first; kept for the life of the process.
 const PulseLibrary& pulse() {
     static PulseLibrary library;
@@ -68,12 +64,12 @@ const PulseLibrary& pulse() {
             library.load_error = std::string(pulse_simple_library) + " could not be loaded: " + (reason ? reason : "");
             return;
         }
-        const bool complete = resolve(handle, "pa_simple_new", library.simple_new) &&
-                              resolve(handle, "pa_simple_write", library.simple_write) &&
-                              resolve(handle, "pa_simple_drain", library.simple_drain) &&
-                              resolve(handle, "pa_simple_free", library.simple_free) &&
-                              resolve(handle, "pa_strerror", library.strerror) &&
-                              resolve(handle, "pa_usec_to_bytes", library.usec_to_bytes);
+        const bool complete = resolve_symbol(handle, "pa_simple_new", library.simple_new) &&
+                              resolve_symbol(handle, "pa_simple_write", library.simple_write) &&
+                              resolve_symbol(handle, "pa_simple_drain", library.simple_drain) &&
+                              resolve_symbol(handle, "pa_simple_free", library.simple_free) &&
+                              resolve_symbol(handle, "pa_strerror", library.strerror) &&
+                              resolve_symbol(handle, "pa_usec_to_bytes", library.usec_to_bytes);
         if (!complete) {
             library = PulseLibrary{};
             library.load_error = std::string(pulse_simple_library) + " lacks a function this program needs";

@@ -168,7 +168,8 @@ TEST_F(SchedulerDueTimes, ABreakFoundDueOutsideItsHoursAfterASleepIsRescheduled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        settings->update({{"workingHours", office_hours("UTC")}});
+        // Counted as time away, the night's sleep would have taken the break.
+        settings->update({{"workingHours", office_hours("UTC")}, {"countAwayAsBreak", false}});
         clock.set(instant_in("UTC", 2025, 1, 15, 17, 0));
         set_breaks(json::array({make_break("water", 45)}));
         set_stored_state({{"nextTriggerTimes", {{"water", instant_in("UTC", 2025, 1, 15, 17, 45)}}}});

@@ -247,8 +247,27 @@ public:
         posted.push_back({title, body});
         if (done) done(failure ? Status(Error{*failure}) : ok_status());
     }
+    void notify_with_action(const std::string& title, const std::string& body, Action action,
+                            std::function<void(Status)> done) override {
+        actions.push_back(action);
+        notify(title, body, std::move(done));
+    }
+    // The action of every notice that offered one, in order.
+    std::vector<Action> actions;
     std::vector<std::pair<std::string, std::string>> posted;
     std::optional<std::string> failure;
+};
+
+class FakeBusyWatch final : public system::BusyWatch {
+public:
+    void set_watching(bool on) override {
+        watching = on;
+        ++switches;
+    }
+    bool busy() const override { return watching && busy_now; }
+    bool watching = false;
+    bool busy_now = false;
+    int switches = 0;
 };
 
 class FakeIdleTime final : public system::IdleTimeSource {
@@ -343,7 +362,7 @@ protected:
 
     void start() {
         scheduler.emplace(SchedulerServices{clock, timers, *key_value, *settings, *breaks, window_service, audio,
-                                            notifier, idle_time});
+                                            notifier, idle_time, calls, fullscreen});
         scheduler->init();
     }
     // Stops the application (the store is saved as at exit) and starts it again on the same file.
@@ -395,6 +414,8 @@ protected:
     FakeAudio audio;
     FakeNotifier notifier;
     FakeIdleTime idle_time;
+    FakeBusyWatch calls;
+    FakeBusyWatch fullscreen;
     std::optional<model::StoreService> store_service;
     std::optional<model::KeyValueStore> key_value;
     std::optional<model::SettingsStore> settings;

@@ -40,7 +40,9 @@ TEST_F(SchedulerOperations, StatusPauseAndResume) {
                              {"activeBreak", nullptr},
                              {"isPaused", false},
                              {"isIdle", false},
-                             {"pauseExpiration", nullptr}}));
+                             {"pauseExpiration", nullptr},
+                             {"heldFor", nullptr},
+                             {"countedWhileAway", false}}));
 
     // "Pause for today": twelve hours from now, not until midnight.
     auto paused = call("scheduler.pause", {{"seconds", 43200}});

@@ -95,6 +95,15 @@ public:
         g_object_unref(m_connection);
     }
 
+    // The server's own signals, such as ActionInvoked.
+    void emit(const char* signal, GVariant* parameters) {
+        GError* error = nullptr;
+        g_dbus_connection_emit_signal(m_connection, nullptr, "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", signal, parameters, &error);
+        g_assert_no_error(error);
+        g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
+    }
+
     std::vector<std::string> received;  // the parameters in GVariant text form
     std::vector<std::pair<std::string, std::string>> summaries_and_bodies;
 
@@ -185,6 +194,54 @@ TEST(Notifier, TheBodyIsSentAsTextThatNoMarkupCanChange) {
         std::sort(expected.begin(), expected.end());
         std::sort(sent.begin(), sent.end());
         EXPECT_EQ(sent, expected);
+    }
+    g_test_dbus_down(bus);
+    g_object_unref(bus);
+}
+
+// The action goes with the notice; the server's ActionInvoked for that notice runs it once, and
+// nobody else's signal or another notice's action does.
+TEST(Notifier, AnActionRunsWhenTheServerSaysItWasInvoked) {
+    gchar* daemon = g_find_program_in_path("dbus-daemon");
+    if (!daemon) GTEST_SKIP() << "dbus-daemon is not installed";
+    g_free(daemon);
+
+    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(bus);
+    {
+        NotificationServer server(false);
+        GError* error = nullptr;
+        GDBusConnection* impostor = g_dbus_connection_new_for_address_sync(
+            g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_assert_no_error(error);
+        DbusNotifier notifier;
+        int invoked = 0;
+        std::optional<Status> outcome;
+        notifier.notify_with_action("Calmora", "Stretch in 2 minutes.", {"Snooze 5 min", [&] { ++invoked; }},
+                                    [&](Status status) { outcome = std::move(status); });
+        ASSERT_TRUE(run_until([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->ok()) << outcome->error();
+        ASSERT_EQ(server.received.size(), 1u);
+        EXPECT_EQ(server.received[0], "('Calmora', 0, '', 'Calmora', 'Stretch in 2 minutes.', ['action', 'Snooze 5 min'], {}, -1)");
+
+        g_dbus_connection_emit_signal(impostor, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                      "ActionInvoked", g_variant_new("(us)", 7u, "action"), &error);
+        g_assert_no_error(error);
+        g_dbus_connection_flush_sync(impostor, nullptr, nullptr);
+        server.emit("ActionInvoked", g_variant_new("(us)", 8u, "action"));
+        server.emit("ActionInvoked", g_variant_new("(us)", 7u, "default"));
+        server.emit("ActionInvoked", g_variant_new("(us)", 7u, "action"));
+        server.emit("ActionInvoked", g_variant_new("(us)", 7u, "action"));
+        ASSERT_TRUE(run_until([&] { return invoked > 0; }));
+        // Signals of one sender arrive in order; a second notice's answer comes after them all.
+        std::optional<Status> second;
+        notifier.notify("Calmora", "later", [&](Status status) { second = std::move(status); });
+        ASSERT_TRUE(run_until([&] { return second.has_value(); }));
+        EXPECT_EQ(invoked, 1);
+        g_object_unref(impostor);
     }
     g_test_dbus_down(bus);
     g_object_unref(bus);

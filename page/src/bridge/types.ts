@@ -28,6 +28,13 @@ export interface GlobalSettings {
   idleBehavior: IdleBehavior;
   displayTarget: DisplayTarget;
   selectedMonitorName?: string;
+  // Breaks that follow the person: time away counts as a break, calls and full-screen work hold
+  // a due break for at most `longestHoldMinutes`.
+  countAwayAsBreak: boolean;
+  countIdleAsBreak: boolean;
+  holdDuringCalls: boolean;
+  holdDuringFullscreen: boolean;
+  longestHoldMinutes: number;
 }
 
 export const breakIcons = ['Coffee', 'Eye', 'Footprints', 'Move', 'Users', 'Moon', 'Heart', 'Bath'] as const;
@@ -57,6 +64,10 @@ export interface SchedulerStatus {
   isPaused: boolean;
   isIdle: boolean;
   pauseExpiration: number | null;
+  // What holds the due break back, if anything.
+  heldFor: 'call' | 'fullscreen' | null;
+  // The next break was counted as taken while the person was away.
+  countedWhileAway: boolean;
 }
 
 export interface MonitorInfo {

@@ -11,4 +11,6 @@ export const emptySchedulerStatus: SchedulerStatus = {
   isPaused: false,
   isIdle: false,
   pauseExpiration: null,
+  heldFor: null,
+  countedWhileAway: false,
 };

@@ -53,6 +53,16 @@ describe('tray panel', () => {
     expect(document.documentElement.classList.contains('light')).toBe(false);
   });
 
+  it('says when the next break is held or was counted while away', async () => {
+    await open({ nextBreak: eyeRest, remainingSeconds: 0, heldFor: 'fullscreen' });
+    const note = () => screen.getByTestId('tray-follow-note').textContent;
+    expect(note()).toBe('Waiting for your full-screen work to end');
+    act(() => dispatchBridgeEvent('scheduler-status', { status: { ...emptySchedulerStatus, nextBreak: eyeRest, remainingSeconds: 900, countedWhileAway: true } }));
+    expect(note()).toBe('Counted while you were away');
+    act(() => dispatchBridgeEvent('scheduler-status', { status: { ...emptySchedulerStatus, nextBreak: null, countedWhileAway: true } }));
+    expect(note()).toBe('');
+  });
+
   it('shows a drop and "Status" when nothing is scheduled', async () => {
     await open({});
     expect(screen.getByText('💧')).toBeTruthy();

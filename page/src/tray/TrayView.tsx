@@ -2,7 +2,7 @@ import type { ComponentChildren } from 'preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { call } from '../bridge';
 import { breakIconComponent, classNames } from '../kit';
-import { useStore, type SchedulerStatusMirror } from '../stores';
+import { followText, useStore, type SchedulerStatusMirror } from '../stores';
 import { pauseChoices, trayStatusText } from './trayStatus';
 import './TrayView.css';
 
@@ -89,6 +89,7 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
   const status = useStore(schedulerStatus);
   const { nextBreak, isPaused } = status;
   const BreakIcon = nextBreak === null ? null : breakIconComponent(nextBreak.icon);
+  const note = nextBreak === null ? null : followText(status);
 
   // Clicking anywhere outside the panel takes the focus from its window, which then hides. A
   // window that is being hidden loses the focus too, after its page has become hidden: asking
@@ -142,6 +143,9 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
             {trayStatusText(status)}
           </span>
         </div>
+        <p class="tray-view__note" data-testid="tray-follow-note" aria-live="polite">
+          {note}
+        </p>
       </section>
       <div class="tray-view__divider" role="separator" />
       <div class="tray-view__group">

@@ -87,6 +87,17 @@ describe('next break', () => {
     expect(countdown()).toBe('00:00');
   });
 
+  it('says when the next break is held or was counted while away', async () => {
+    await show();
+    const note = () => screen.getByTestId('follow-note').textContent;
+    publish({ nextBreak: eyes, remainingSeconds: 0, heldFor: 'call' });
+    expect(note()).toBe('Waiting for your call to end');
+    publish({ nextBreak: eyes, remainingSeconds: 1800, countedWhileAway: true });
+    expect(note()).toBe('Counted while you were away');
+    publish({ nextBreak: eyes, remainingSeconds: 1800 });
+    expect(note()).toBe('');
+  });
+
   it('draws no icon for a key outside the set', async () => {
     await show();
     publish({ nextBreak: { ...eyes, icon: 'Rocket' }, remainingSeconds: 10 });

@@ -1,16 +1,18 @@
 import { useId } from 'preact/hooks';
 import type { SchedulerStatus } from '../../bridge';
 import { Card, CardHeader, breakIconComponent, isBreakIcon } from '../../kit';
+import { followText } from '../../stores';
 import { formatCountdown } from './texts';
 
 export interface NextBreakCardProps {
-  status: Pick<SchedulerStatus, 'nextBreak' | 'remainingSeconds' | 'isPaused'>;
+  status: Pick<SchedulerStatus, 'nextBreak' | 'remainingSeconds' | 'isPaused' | 'heldFor' | 'countedWhileAway'>;
 }
 
 // The countdown to the next break as the scheduler reports it.
 export function NextBreakCard({ status }: NextBreakCardProps) {
   const { nextBreak, remainingSeconds, isPaused } = status;
   const captionId = useId();
+  const note = followText(status);
   // Here a key outside the set draws nothing, where the list draws the cup.
   const Icon = nextBreak !== null && isBreakIcon(nextBreak.icon) ? breakIconComponent(nextBreak.icon) : null;
   return (
@@ -29,6 +31,9 @@ export function NextBreakCard({ status }: NextBreakCardProps) {
           </p>
         )}
         {!isPaused && nextBreak === null && <p class="next-break__none">No active breaks scheduled.</p>}
+        <p class="next-break__note" role="status" data-testid="follow-note">
+          {nextBreak !== null ? note : null}
+        </p>
       </CardHeader>
     </Card>
   );

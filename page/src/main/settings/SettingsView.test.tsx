@@ -82,6 +82,13 @@ describe('each control writes its one field at once', () => {
     ['Behavior After Idle', () => choose('Behavior After Idle', 'Pause Calmora'), { idleBehavior: 'pause' }],
     ['Target Display', () => choose('Target Display', 'All Displays'), { displayTarget: 'all' }],
     ['Choose Monitor', () => choose('Choose Monitor', 'Monitor 2 (1920x1080)'), { selectedMonitorName: 'Monitor 2' }],
+    ['Count Time Away as a Break', () => fireEvent.click(switchNamed('Count Time Away as a Break')), { countAwayAsBreak: false }],
+    ['Count Idle Time as a Break', () => fireEvent.click(switchNamed('Count Idle Time as a Break')), { countIdleAsBreak: true }],
+    ['Hold Breaks During Calls', () => fireEvent.click(switchNamed('Hold Breaks During Calls')), { holdDuringCalls: false }],
+    ['Hold Breaks During Full-Screen Work', () => fireEvent.click(switchNamed('Hold Breaks During Full-Screen Work')), { holdDuringFullscreen: false }],
+    ['a longest hold of 45', () => type('Longest Hold (Minutes)', '45'), { longestHoldMinutes: 45 }],
+    ['an emptied longest hold', () => type('Longest Hold (Minutes)', ''), { longestHoldMinutes: 30 }],
+    ['a longest hold of 0', () => type('Longest Hold (Minutes)', '0'), { longestHoldMinutes: 30 }],
   ])('%s', async (_control, act, partial) => {
     act();
     await settle();
@@ -116,6 +123,7 @@ describe('settings view', () => {
       'Idle Detection',
       'Display',
       'Appearance',
+      'Breaks That Follow You',
     ]);
   });
 
@@ -294,5 +302,15 @@ describe('footer links', () => {
     expect(fireEvent.click(screen.getByRole('link', { name: 'website' }))).toBe(false);
     expect(openTab).toHaveBeenCalledWith(projectHomeUrl, '_blank');
     resetBrowserBridge();
+  });
+});
+
+describe('breaks that follow you', () => {
+  it('offers the longest hold only while something may hold a break', async () => {
+    await open({ holdDuringCalls: false, holdDuringFullscreen: false });
+    expect(screen.queryByLabelText('Longest Hold (Minutes)')).toBeNull();
+    fireEvent.click(switchNamed('Hold Breaks During Calls'));
+    await settle();
+    expect((screen.getByLabelText('Longest Hold (Minutes)') as HTMLInputElement).value).toBe('30');
   });
 });

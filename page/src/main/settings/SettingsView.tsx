@@ -4,6 +4,7 @@ import { useStore, type SettingsStore } from '../../stores';
 import { AppearanceCard } from './AppearanceCard';
 import { BreakBehaviorCard } from './BreakBehaviorCard';
 import { DisplayCard } from './DisplayCard';
+import { FollowCard } from './FollowCard';
 import { GeneralCard } from './GeneralCard';
 import { IdleDetectionCard } from './IdleDetectionCard';
 import { SettingsFooter } from './SettingsFooter';
@@ -69,6 +70,7 @@ export function SettingsView({ settingsStore }: SettingsViewProps) {
         <IdleDetectionCard settings={settings} update={update} />
         <DisplayCard settings={settings} update={update} monitors={monitors} />
         <AppearanceCard theme={theme} setTheme={(choice) => settingsStore.setTheme(choice)} />
+        <FollowCard settings={settings} update={update} />
       </div>
       <SettingsFooter />
     </div>

@@ -19,6 +19,14 @@ export function idleThresholdMinutes(typed: number | null): number {
   return typed === null || typed <= 0 ? fallbackIdleThresholdMinutes : typed;
 }
 
+// Longest hold of a due break in minutes: nothing typed, 0 or less falls back to half an hour,
+// since a hold of no time would hold nothing while the switches say it does.
+export const fallbackLongestHoldMinutes = 30;
+
+export function longestHoldMinutes(typed: number | null): number {
+  return typed === null || typed <= 0 ? fallbackLongestHoldMinutes : typed;
+}
+
 // A display without a name is called by its position, counting from 1.
 export function monitorName(monitor: Pick<MonitorInfo, 'name'>, index: number): string {
   return monitor.name !== undefined && monitor.name !== '' ? monitor.name : `Monitor ${index + 1}`;
