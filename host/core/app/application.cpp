@@ -16,6 +16,8 @@
 #include "core/app/window_icon.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/log.hpp"
+#include "core/history/history_file.hpp"
+#include "core/history/history_log.hpp"
 #include "core/model/break_store.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/settings_store.hpp"
@@ -56,6 +58,9 @@ struct Application::Services {
           notifier(context.window_icon.string()),
           audio(settings, sound_output, notifier),
           scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, notifier, *idle_time}),
+          history(context.data_directory.empty() ? std::filesystem::path()
+                                                 : context.data_directory / history::history_file_name,
+                  clock, [this] { return settings.typed().working_hours.timezone; }),
           launch_at_login(system::XdgAutostart::default_directory(), context.application_id, context.product_name,
                           context.executable),
           tray(tray_icons, windows, settings, tray_image(), context.icon_name),
@@ -75,6 +80,7 @@ struct Application::Services {
     system::PulseSoundOutput sound_output;
     sound::SynthAudioService audio;
     scheduler::Scheduler scheduler;
+    history::HistoryLog history;
     system::XdgAutostart launch_at_login;
     system::GioLinkOpener opener;
     system::SniTrayIconService tray_icons;
@@ -91,7 +97,8 @@ Application::Application(Context context) : m_context(std::move(context)) {
     Services& s = *m_services;
 
     register_bridge_operations(s.router, {[this] { request_quit(); }, *s.idle_time, s.windows, s.store, s.settings,
-                                          s.breaks, s.scheduler, s.audio, s.launch_at_login, s.opener});
+                                          s.breaks, s.scheduler, s.audio, s.launch_at_login, s.opener, s.history});
+    s.scheduler.outcomes.subscribe([this](const history::BreakOutcome& outcome) { m_services->history.record(outcome); });
 
     s.settings.load();
     // The main window's start, with the settings as they are at this moment. Starting the

@@ -368,7 +368,10 @@ bool Scheduler::reschedule_outside_hours(const model::BreakDefinition& definitio
 // due time on, postponing moves this break's alone.
 bool Scheduler::hold_for_idleness(const model::BreakDefinition& definition, Instant now) {
     if (!held_back_for_idleness()) return false;
-    if (m_settings.typed().idle_behavior == model::IdleBehavior::pause) {
+    const bool pausing = m_settings.typed().idle_behavior == model::IdleBehavior::pause;
+    if (m_reported_idle_holds.insert(definition.id).second)
+        report(definition, pausing ? history::Outcome::paused_while_idle : history::Outcome::postponed, now);
+    if (pausing) {
         shift_all_entries(pause_shift);
         save_shifted_state();
         update_global_next_break(m_breaks.breaks());
@@ -397,6 +400,10 @@ void Scheduler::on_due_time() {
     tick();
 }
 
+void Scheduler::report(const model::BreakDefinition& definition, history::Outcome outcome, Instant at) {
+    outcomes.emit(history::BreakOutcome{at, definition.id, definition.name, outcome});
+}
+
 void Scheduler::post_notice(const model::BreakDefinition& definition) {
     m_notifier.notify("Calmora", definition.name + " in 2 minutes.", [](Status status) {
         if (!status) log::warning("[Scheduler] Notification failed " + status.error());
@@ -409,6 +416,7 @@ void Scheduler::trigger(const json& record, Instant now) {
     m_window_spawn_lock = true;
     m_status.set_active_break(record);
     m_session_shown = false;
+    m_reported_idle_holds.erase(definition.id);
 
     // A skip lock given by the break counts even when it is 0; only a break without one takes
     // the default from the settings.
@@ -513,11 +521,17 @@ void Scheduler::on_window_event(const windows::WindowEvent& event) {
     SchedulerStatus::Batch batch(m_status);
     if (m_state.active_break_session) {
         const BreakSession& session = *m_state.active_break_session;
+        const model::BreakDefinition definition = model::read_break(set->definition);
         if (now < session.skip_allowed_at && now < session.ends_at) {
             // Either way the next tick opens the windows again.
-            if (!failed)
+            if (!failed) {
                 log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
+                report(definition, history::Outcome::bypassed, now);
+            }
         } else {
+            // A break whose window never came up was neither taken nor skipped.
+            if (!failed && m_session_shown)
+                report(definition, now >= session.ends_at ? history::Outcome::taken : history::Outcome::skipped, now);
             m_state.active_break_session.reset();
             if (m_session_shown) m_audio.play_sound();
             save_state();
