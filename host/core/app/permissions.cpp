@@ -49,6 +49,7 @@ const windows::PermissionTable& permission_table() {
         {"autostart.enable", Grant::main_window},
         {"autostart.disable", Grant::main_window},
         {"history.days", Grant::main_window},
+        {"history.export", Grant::main_window},
     };
     return table;
 }

@@ -95,6 +95,22 @@ std::vector<HistoryRecord> parse_history(std::string_view text) {
     return records;
 }
 
+std::vector<BreakOutcome> parse_history_outcomes(std::string_view text) {
+    std::vector<BreakOutcome> outcomes;
+    for_each_line(text, [&](std::string_view line) {
+        const auto parsed = parse_line(line);
+        if (!parsed || !parsed->known) return;
+        // A line that parsed once parses again; reading the names only here keeps the counts cheap.
+        const json value = json::parse(line);
+        auto text_of = [&](const char* key) {
+            const auto it = value.find(key);
+            return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        outcomes.push_back({parsed->record.at, text_of("breakId"), text_of("breakName"), parsed->record.outcome});
+    });
+    return outcomes;
+}
+
 Status append_history_line(const fs::path& path, const std::string& line) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);

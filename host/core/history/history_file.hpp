@@ -37,6 +37,9 @@ struct HistoryRecord {
 // overlong lines are skipped, and so is an unfinished last line.
 std::vector<HistoryRecord> parse_history(std::string_view text);
 
+// Like `parse_history`, with each line's break as well.
+std::vector<BreakOutcome> parse_history_outcomes(std::string_view text);
+
 // Appends `line` (one complete line) to the file, creating it and its folder; when the file does
 // not end with a newline (a kill cut its last line short) the line starts on a new one.
 Status append_history_line(const std::filesystem::path& path, const std::string& line);

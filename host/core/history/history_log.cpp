@@ -1,6 +1,8 @@
 #include "core/history/history_log.hpp"
 
 #include "core/base/log.hpp"
+#include "core/base/atomic_file.hpp"
+#include "core/history/history_csv.hpp"
 #include "core/history/history_file.hpp"
 
 namespace calmora::history {
@@ -69,6 +71,19 @@ void HistoryLog::record(const BreakOutcome& outcome) {
         m_recorded_while_loading.push_back(record);
     }
     changed.emit();
+}
+
+void HistoryLog::export_csv(std::filesystem::path destination, std::function<void(Status)> done) {
+    on_worker([this, destination = std::move(destination), done = std::move(done),
+               zone = m_zones.resolve(m_zone_name())]() mutable {
+        Status written = ok_status();
+        auto text = m_file.empty() ? Result<std::string>(std::string()) : read_history_text(m_file);
+        if (text)
+            written = write_file_atomically(destination, history_csv(parse_history_outcomes(*text), zone));
+        else
+            written = Error{text.error()};
+        on_main([done = std::move(done), written = std::move(written)] { done(written); });
+    });
 }
 
 void HistoryLog::days(std::optional<DayNumber> from, std::optional<DayNumber> to,

@@ -49,6 +49,10 @@ public:
     void days(std::optional<DayNumber> from, std::optional<DayNumber> to,
               std::function<void(Result<nlohmann::json>)> reply);
 
+    // Writes the whole history as CSV (see history_csv) to `destination`, replacing it; `done`
+    // gets the failure's text if it fails. Runs after every outcome recorded before.
+    void export_csv(std::filesystem::path destination, std::function<void(Status)> done);
+
     // An outcome was recorded.
     Signal<> changed;
 

@@ -29,6 +29,19 @@ void register_history_operations(windows::BridgeRouter& router, HistoryLog& log,
         log.days(*from, *to, std::move(reply));
     });
 
+    router.add("history.export", [&log, &windows](const windows::CallContext& context, const json&,
+                                                  windows::Reply reply) {
+        // The file is the one the person picks in the dialog; nothing the page sends names it.
+        windows.choose_save_path(context.label, "Export History", "calmora-history.csv",
+                                 [&log, reply](std::optional<std::string> path) {
+                                     if (!path) return reply(json{{"saved", false}});
+                                     log.export_csv(*path, [reply](Status written) {
+                                         if (!written) return reply(Error{"could not export the history: " + written.error()});
+                                         reply(json{{"saved", true}});
+                                     });
+                                 });
+    });
+
     log.changed.subscribe([&windows] {
         if (windows.exists(protocol::main_window_label))
             windows.emit_to(protocol::main_window_label, history_changed_event, json::object());

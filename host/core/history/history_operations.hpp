@@ -1,5 +1,6 @@
 #pragma once
-// The history's bridge operation, "history.days", and the "history-changed" event that tells the
+// The history's bridge operations, "history.days" and "history.export" (a CSV file saved where
+// the person chooses in the save dialog), and the "history-changed" event that tells the
 // main window to ask again. Both are for the main window alone.
 
 #include "core/history/history_log.hpp"

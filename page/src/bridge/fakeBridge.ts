@@ -174,6 +174,7 @@ export function createFakeBridge(): Bridge {
     },
     // Without the core no break comes due, so there is no history.
     'history.days': (args) => emptyHistory(localToday(), args?.from, args?.to),
+    'history.export': () => ({ saved: false }),
   };
 
   return {

@@ -138,6 +138,9 @@ export interface Operations {
   // The history, for the main window alone: counts per day from `from` to `to` (both included;
   // `to` defaults to today, `from` to six days before `to`).
   'history.days': { args: { from?: string; to?: string } | undefined; result: HistoryDays };
+  // Asks where to save with the desktop's save dialog and writes the history there as CSV;
+  // `saved` is false when the dialog was cancelled.
+  'history.export': { args: NoArgs; result: { saved: boolean } };
 }
 
 export type OperationName = keyof Operations;

@@ -5,6 +5,7 @@ import { AppearanceCard } from './AppearanceCard';
 import { BreakBehaviorCard } from './BreakBehaviorCard';
 import { DisplayCard } from './DisplayCard';
 import { GeneralCard } from './GeneralCard';
+import { HistoryCard } from './HistoryCard';
 import { IdleDetectionCard } from './IdleDetectionCard';
 import { SettingsFooter } from './SettingsFooter';
 import { monitorName } from './settingsRules';
@@ -69,6 +70,7 @@ export function SettingsView({ settingsStore }: SettingsViewProps) {
         <IdleDetectionCard settings={settings} update={update} />
         <DisplayCard settings={settings} update={update} monitors={monitors} />
         <AppearanceCard theme={theme} setTheme={(choice) => settingsStore.setTheme(choice)} />
+        <HistoryCard />
       </div>
       <SettingsFooter />
     </div>
