@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "core/history/daily_counts.hpp"
+#include "core/history/history_csv.hpp"
 #include "core/history/history_file.hpp"
 #include "core/history/history_log.hpp"
+#include "core/history/history_operations.hpp"
 #include "scheduler_fixture.hpp"
 #include "test_support.hpp"
 
@@ -345,6 +347,65 @@ TEST_F(Log, LinesOlderThanTheKeptSpanGoAtTheFirstWriteOfTheDay) {
         log->record({clock.now(), "water", "Water", Outcome::taken});
     }
     EXPECT_EQ(read_all(path), recent_line + line_at(clock.now(), Outcome::taken));
+}
+
+TEST(Csv, RowsGiveTheLocalDateAndTimeAndQuoteWhatNeedsIt) {
+    scheduler::ZoneResolver zones;
+    const Instant at = instant_in("UTC", 2025, 3, 29, 23, 30);
+    const std::vector<BreakOutcome> outcomes{
+        {at, "water", "Water", Outcome::taken},
+        {at + 60000, "walk", "Walk, then \"stretch\"", Outcome::skipped},
+        {at + 120000, "eyes", "Eyes\nclosed", Outcome::paused_while_idle},
+    };
+    EXPECT_EQ(history_csv(outcomes, zones.resolve("Europe/Berlin")),
+              "date,time,break,outcome\r\n"
+              "2025-03-30,00:30,Water,taken\r\n"
+              "2025-03-30,00:31,\"Walk, then \"\"stretch\"\"\",skipped\r\n"
+              "2025-03-30,00:32,\"Eyes\nclosed\",pausedWhileIdle\r\n");
+    EXPECT_EQ(history_csv({}, zones.resolve("UTC")), "date,time,break,outcome\r\n");
+}
+
+TEST_F(Log, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
+    auto log = open();
+    log->record({instant_in("UTC", 2025, 1, 15, 9, 0), "water", "Water", Outcome::taken});
+    log->record({instant_in("UTC", 2025, 1, 15, 9, 45), "water", "Water", Outcome::skipped});
+    scheduler::testing::FakeWindowService window_service;
+    windows::BridgeRouter router({{"history.days", windows::Grant::main_window},
+                                  {"history.export", windows::Grant::main_window}});
+    register_history_operations(router, *log, window_service);
+    auto export_from = [&](const std::string& label, json args) {
+        std::optional<Result<json>> answer;
+        router.dispatch({label, windows::page_origin}, "history.export", args,
+                        [&](Result<json> result) { answer = std::move(result); });
+        for (int turns = 0; !answer && turns < 1000; ++turns) g_main_context_iteration(nullptr, TRUE);
+        return answer ? std::move(*answer) : Result<json>(Error{"no answer"});
+    };
+
+    // Cancelled: nothing is written.
+    auto cancelled = export_from("main", json::object());
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_EQ(*cancelled, (json{{"saved", false}}));
+    EXPECT_EQ(window_service.save_dialogs, (std::vector<std::string>{"main Export History calmora-history.csv"}));
+
+    // A path in the call's arguments names nothing; the dialog's does.
+    const auto chosen = directory.path() / "chosen.csv";
+    const auto named = directory.path() / "named.csv";
+    window_service.save_path = chosen.string();
+    auto saved = export_from("main", {{"path", named.string()}});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(*saved, (json{{"saved", true}}));
+    EXPECT_FALSE(std::filesystem::exists(named));
+    EXPECT_EQ(read_all(chosen), "date,time,break,outcome\r\n2025-01-15,09:00,Water,taken\r\n2025-01-15,09:45,Water,skipped\r\n");
+
+    // A place that cannot be written to fails with the reason.
+    window_service.save_path = (directory.path() / "missing" / "history.csv").string();
+    auto failed = export_from("main", json::object());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().find("could not export the history"), std::string::npos) << failed.error();
+
+    // Only the main window may ask.
+    EXPECT_FALSE(export_from("tray", json::object()).ok());
+    EXPECT_EQ(window_service.save_dialogs.size(), 3u);
 }
 
 }  // namespace
