@@ -11,7 +11,8 @@ import sys
 
 from gi.repository import Gio, GLib
 
-PATH = "/org/freedesktop/portal/desktop"
+from portal_bus import PATH, serve_portal
+
 INTERFACES = """
 <node>
   <interface name="org.freedesktop.portal.FileChooser">
@@ -45,14 +46,7 @@ def main():
 
         GLib.timeout_add(200, respond)
 
-    def acquired(connection, name):
-        for interface in node.interfaces:
-            connection.register_object(PATH, interface, call, lambda *_: GLib.Variant("u", 3), None)
-
-    loop = GLib.MainLoop()
-    Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
-                     acquired, None, lambda *_: loop.quit())
-    loop.run()
+    serve_portal(node, call, lambda *_: GLib.Variant("u", 3))
 
 
 if __name__ == "__main__":
