@@ -114,9 +114,10 @@ std::vector<BreakOutcome> parse_history_outcomes(std::string_view text) {
 Status append_history_line(const fs::path& path, const std::string& line) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) return Error{os_error("could not open", path, errno)};
-    // One write for the whole line: a kill either keeps it whole or cuts this line alone.
+    // Read and write: the last byte tells whether a kill cut the last line short. One write for
+    // the whole line: a kill either keeps it whole or cuts this line alone.
     const std::string bytes = ends_with_newline(descriptor) ? line : "\n" + line;
     ssize_t written = -1;
     do written = ::write(descriptor, bytes.data(), bytes.size());

@@ -28,7 +28,7 @@ HistoryLog::HistoryLog(std::filesystem::path file, Clock& clock, std::function<s
 }
 
 HistoryLog::~HistoryLog() {
-    *m_alive = false;
+    // Answers the worker posts from here on find `m_alive` gone with this log.
     if (m_worker) g_thread_pool_free(m_worker, FALSE, TRUE);
     g_main_context_unref(m_main_context);
 }

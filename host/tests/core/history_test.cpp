@@ -70,7 +70,6 @@ TEST_F(HistoryFile, TheReaderSkipsWhatIsNoLineOfOurs) {
         std::string damaged;
     };
     const std::vector<Case> cases{
-        {"cut short by a kill, last", R"({"at":2000,"breakId":"wa)"},
         {"cut short, then a line after it", std::string(R"({"at":2000,"br)") + "\n"},
         {"not JSON", "garbage\n"},
         {"no instant", R"({"outcome":"taken"})" "\n"},
@@ -85,6 +84,8 @@ TEST_F(HistoryFile, TheReaderSkipsWhatIsNoLineOfOurs) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parse_history(good + c.damaged + good), (std::vector<HistoryRecord>{{1000, Outcome::taken}, {1000, Outcome::taken}}));
     }
+    // A last line that a kill cut short.
+    EXPECT_EQ(parse_history(good + R"({"at":2000,"breakId":"wa)"), (std::vector<HistoryRecord>{{1000, Outcome::taken}}));
 }
 
 // A line cut short at the end stays a damaged line of its own: the next line never joins it.
@@ -152,12 +153,13 @@ TEST_F(HistoryFile, TheRewriteDropsOldAndDamagedLinesAndKeepsTheRestAsTheyWere) 
 
 TEST_F(HistoryFile, AFileBeyondTheBoundIsReadFromItsEndAtALineStart) {
     std::string text;
-    for (Instant i = 0; i < 100; ++i) text += line_at(i, Outcome::taken);
+    // Instants of one width, so every line has the same length.
+    for (Instant i = 1000; i < 1100; ++i) text += line_at(i, Outcome::taken);
     write_all(path, text);
-    const std::size_t line_size = line_at(0, Outcome::taken).size();
+    const std::size_t line_size = line_at(1000, Outcome::taken).size();
     const auto tail = parse_history(*read_history_text(path, 10 * line_size + 5));
     ASSERT_EQ(tail.size(), 10u);
-    EXPECT_EQ(tail.front().at, 90);
+    EXPECT_EQ(tail.front().at, 1090);
 
     std::filesystem::create_directory(directory.path() / "folder");
     EXPECT_FALSE(read_history_text(directory.path() / "folder").ok());
@@ -188,7 +190,9 @@ TEST(Days, DatesConvertBothWays) {
                                            {"abcd-01-01", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parse_day(c.text), c.day);
-        if (c.day) EXPECT_EQ(format_day(*c.day), c.text);
+        if (c.day) {
+            EXPECT_EQ(format_day(*c.day), c.text);
+        }
     }
 }
 
@@ -251,9 +255,9 @@ TEST(Days, CountsCoverEveryDayOfTheRangeWithEveryOutcome) {
     EXPECT_EQ(days[3], with("2025-03-26", {{"skipped", 1}, {"bypassed", 1}, {"pausedWhileIdle", 1}}));
 }
 
-class Log : public ::testing::Test {
+class HistoryLogs : public ::testing::Test {
 protected:
-    Log() { clock.set(instant_in("UTC", 2025, 1, 15, 10, 0)); }
+    HistoryLogs() { clock.set(instant_in("UTC", 2025, 1, 15, 10, 0)); }
 
     std::unique_ptr<HistoryLog> open() {
         return std::make_unique<HistoryLog>(path, clock, [this] { return zone; });
@@ -278,7 +282,7 @@ protected:
     std::string zone = "UTC";
 };
 
-TEST_F(Log, OutcomesSurviveARestartAndCountInTheZoneOfTheMoment) {
+TEST_F(HistoryLogs, OutcomesSurviveARestartAndCountInTheZoneOfTheMoment) {
     const Instant evening = instant_in("UTC", 2025, 1, 15, 23, 30);
     {
         auto log = open();
@@ -312,8 +316,8 @@ TEST_F(Log, OutcomesSurviveARestartAndCountInTheZoneOfTheMoment) {
     EXPECT_EQ(parse_history(read_all(path)).size(), 3u);
 }
 
-TEST_F(Log, AnOutcomeRecordedWhileTheFileIsReadCountsOnce) {
-    append_history_line(path, line_at(clock.now() - 1000, Outcome::taken));
+TEST_F(HistoryLogs, AnOutcomeRecordedWhileTheFileIsReadCountsOnce) {
+    ASSERT_TRUE(append_history_line(path, line_at(clock.now() - 1000, Outcome::taken)).ok());
     auto log = open();
     std::optional<Result<json>> answer;
     log->days(std::nullopt, std::nullopt, [&](Result<json> result) { answer = std::move(result); });
@@ -323,14 +327,14 @@ TEST_F(Log, AnOutcomeRecordedWhileTheFileIsReadCountsOnce) {
     EXPECT_EQ(counts_on(**answer, "2025-01-15")["taken"], 2);
 }
 
-TEST_F(Log, RangesAreCheckedAndAnEmptyHistoryHasNoFirstDay) {
+TEST_F(HistoryLogs, RangesAreCheckedAndAnEmptyHistoryHasNoFirstDay) {
     auto log = open();
     const auto empty = ask(*log);
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE((*empty)["firstDay"].is_null());
     EXPECT_FALSE(ask(*log, parse_day("2025-01-16"), parse_day("2025-01-15")).ok());
-    EXPECT_FALSE(ask(*log, parse_day("2024-01-01"), parse_day("2025-01-15")).ok());
-    EXPECT_TRUE(ask(*log, parse_day("2024-01-22"), parse_day("2025-01-15")).ok());
+    EXPECT_FALSE(ask(*log, parse_day("2023-12-12"), parse_day("2025-01-15")).ok());  // 401 days
+    EXPECT_TRUE(ask(*log, parse_day("2023-12-13"), parse_day("2025-01-15")).ok());   // 400 days
 
     // Without a data folder nothing is kept, and the questions are answered all the same.
     HistoryLog nowhere({}, clock, [] { return std::string(); });
@@ -338,7 +342,7 @@ TEST_F(Log, RangesAreCheckedAndAnEmptyHistoryHasNoFirstDay) {
     EXPECT_TRUE((*ask(nowhere))["firstDay"].is_null());
 }
 
-TEST_F(Log, LinesOlderThanTheKeptSpanGoAtTheFirstWriteOfTheDay) {
+TEST_F(HistoryLogs, LinesOlderThanTheKeptSpanGoAtTheFirstWriteOfTheDay) {
     const std::string old_line = line_at(clock.now() - kept_history - 1, Outcome::taken);
     const std::string recent_line = line_at(clock.now() - kept_history + day_length, Outcome::skipped);
     write_all(path, old_line + recent_line);
@@ -365,7 +369,7 @@ TEST(Csv, RowsGiveTheLocalDateAndTimeAndQuoteWhatNeedsIt) {
     EXPECT_EQ(history_csv({}, zones.resolve("UTC")), "date,time,break,outcome\r\n");
 }
 
-TEST_F(Log, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
+TEST_F(HistoryLogs, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
     auto log = open();
     log->record({instant_in("UTC", 2025, 1, 15, 9, 0), "water", "Water", Outcome::taken});
     log->record({instant_in("UTC", 2025, 1, 15, 9, 45), "water", "Water", Outcome::skipped});

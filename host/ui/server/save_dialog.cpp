@@ -16,7 +16,7 @@ constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
 constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
 
 struct Request {
-    GtkWindow* parent;
+    GtkWindow* parent = nullptr;
     std::string title;
     std::string suggested_name;
     std::function<void(std::optional<std::string>)> done;
@@ -135,8 +135,11 @@ void on_portal_called(GObject* bus, GAsyncResult* result, gpointer data) {
 
 void choose_save_path(GtkWindow* parent, const std::string& title, const std::string& suggested_name,
                       std::function<void(std::optional<std::string>)> done) {
-    auto* request = new Request{parent ? GTK_WINDOW(g_object_ref(parent)) : nullptr, title, suggested_name,
-                                std::move(done)};
+    auto* request = new Request;
+    request->parent = parent ? GTK_WINDOW(g_object_ref(parent)) : nullptr;
+    request->title = title;
+    request->suggested_name = suggested_name;
+    request->done = std::move(done);
     request->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!request->bus) {
         show_gtk_dialog(request);
