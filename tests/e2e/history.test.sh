@@ -26,17 +26,21 @@ outcomes_are() { [[ $(outcomes) == "$1" ]]; }
 store_keys() { python3 -c 'import json,sys; print(" ".join(sorted(json.load(open(sys.argv[1])))))' "$store"; }
 
 # A break skipped at once (no skip lock) ...
+e2e_start_webdriver
 e2e_prepare_store 3 '{"displayTarget": "primary"}' '{"durationSeconds": 60, "skipAfterSeconds": 0}'
 keys_before=$(store_keys)
-e2e_start_webdriver
 e2e_start_calmora
-check "the first break comes" e2e_wait_until 30 a_break_window
-window=$(xdotool search --onlyvisible --name '^Break Time$' | head -n1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-sleep 0.5
-xdotool key --window "$window" Escape
-xdotool key Escape
-check "Escape skips it" e2e_wait_until 10 no_break_window
+check "the first break comes" e2e_wait_until 60 a_break_window
+check "attached to the break" wd attach 30
+# Clicked a moment after the call returns: the click closes the window the driver talks to.
+skip() {
+  wd switch break_window_0 >/dev/null &&
+    [[ $(wd exec 'const skip = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Skip Break"));
+                  if (skip) setTimeout(() => skip.click(), 100);
+                  return Boolean(skip);') == true ]]
+}
+check "\"Skip Break\" is pressed" e2e_wait_until 20 skip
+check "the break window goes" e2e_wait_until 10 no_break_window
 check "the skip is in the history" e2e_wait_until 5 outcomes_are "skipped"
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 
