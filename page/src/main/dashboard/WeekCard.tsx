@@ -101,7 +101,7 @@ function Bar({ day, highest }: { day: WeekDay; highest: number }) {
   const share = (count: number) => `${(count / highest) * 100}%`;
   return (
     <div class={day.isToday ? 'week-card__day week-card__day--today' : 'week-card__day'} data-date={day.date}>
-      <div class="week-card__track">
+      <div class={day.shown ? 'week-card__track' : 'week-card__track week-card__track--none'}>
         {day.shown && (
           <>
             <div class="week-card__segment week-card__segment--missed" style={{ height: share(day.missed) }} />
