@@ -116,6 +116,7 @@ describe('settings view', () => {
       'Idle Detection',
       'Display',
       'Appearance',
+      'History',
     ]);
   });
 
