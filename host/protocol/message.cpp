@@ -112,9 +112,10 @@ Monitor decode_monitor(const json& j) {
 
 // Each message's members besides its `type`.
 using to_server::CloseWindow, to_server::CreateWindow, to_server::EmitEvent, to_server::FocusWindow,
-    to_server::HideWindow, to_server::MoveWindow, to_server::Quit, to_server::ReplyCall, to_server::ShowWindow;
+    to_server::HideWindow, to_server::MoveWindow, to_server::Quit, to_server::ReplyCall, to_server::ShowWindow,
+    to_server::ChooseSavePath;
 using to_core::CloseRequested, to_core::Displays, to_core::FocusLost, to_core::InputActivity, to_core::PageCall,
-    to_core::WindowCreated, to_core::WindowDestroyed, to_core::WindowFailed;
+    to_core::WindowCreated, to_core::WindowDestroyed, to_core::WindowFailed, to_core::SavePathChosen;
 
 json encode_body(const CreateWindow& m) {
     return {{"window_id", m.window_id}, {"label", m.label}, {"options", encode_options(m.options)}};
@@ -138,6 +139,10 @@ json encode_body(const ReplyCall& m) {
     return j;
 }
 json encode_body(const Quit&) { return json::object(); }
+json encode_body(const ChooseSavePath& m) {
+    return {{"request_id", m.request_id}, {"window_id", m.window_id}, {"title", m.title},
+            {"suggested_name", m.suggested_name}};
+}
 
 json encode_body(const Displays& m) {
     json monitors = json::array();
@@ -153,6 +158,11 @@ json encode_body(const PageCall& m) {
     return {{"window_id", m.window_id}, {"call_id", m.call_id}, {"origin", m.origin}, {"op", m.op}, {"args", m.args}};
 }
 json encode_body(const InputActivity&) { return json::object(); }
+json encode_body(const SavePathChosen& m) {
+    json j = {{"request_id", m.request_id}};
+    if (m.path) j["path"] = *m.path;
+    return j;
+}
 
 template <typename T>
 using As = std::type_identity<T>;
@@ -180,6 +190,10 @@ ReplyCall decode_body(As<ReplyCall>, const json& j) {
     return reply;
 }
 Quit decode_body(As<Quit>, const json&) { return {}; }
+ChooseSavePath decode_body(As<ChooseSavePath>, const json& j) {
+    return {field<std::int64_t>(j, "request_id"), field<WindowId>(j, "window_id"), field<std::string>(j, "title"),
+            field<std::string>(j, "suggested_name")};
+}
 
 Displays decode_body(As<Displays>, const json& j) {
     const json& list = j.at("monitors");
@@ -200,6 +214,9 @@ PageCall decode_body(As<PageCall>, const json& j) {
             field<std::string>(j, "op"), j.contains("args") ? j.at("args") : json::object()};
 }
 InputActivity decode_body(As<InputActivity>, const json&) { return {}; }
+SavePathChosen decode_body(As<SavePathChosen>, const json& j) {
+    return {field<std::int64_t>(j, "request_id"), optional_field<std::string>(j, "path")};
+}
 
 template <typename Message>
 json encode_message(const Message& message) {

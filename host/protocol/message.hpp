@@ -134,9 +134,18 @@ struct ReplyCall {
 struct Quit {
     static constexpr std::string_view type = "quit";
 };
+// Asks the person where to save a file, with the desktop's save dialog over the window
+// `window_id`; the answer is a SavePathChosen with the same `request_id`.
+struct ChooseSavePath {
+    static constexpr std::string_view type = "choose_save_path";
+    std::int64_t request_id;
+    WindowId window_id;
+    std::string title;
+    std::string suggested_name;
+};
 
 using Message = std::variant<CreateWindow, ShowWindow, HideWindow, FocusWindow, MoveWindow,
-                             CloseWindow, EmitEvent, ReplyCall, Quit>;
+                             CloseWindow, EmitEvent, ReplyCall, Quit, ChooseSavePath>;
 }  // namespace to_server
 
 namespace to_core {
@@ -181,9 +190,15 @@ struct PageCall {
 struct InputActivity {
     static constexpr std::string_view type = "input_activity";
 };
+// The file the person chose in the save dialog; no path when the dialog was cancelled or failed.
+struct SavePathChosen {
+    static constexpr std::string_view type = "save_path_chosen";
+    std::int64_t request_id;
+    std::optional<std::string> path;
+};
 
 using Message = std::variant<Displays, WindowCreated, WindowFailed, WindowDestroyed,
-                             CloseRequested, FocusLost, PageCall, InputActivity>;
+                             CloseRequested, FocusLost, PageCall, InputActivity, SavePathChosen>;
 }  // namespace to_core
 
 nlohmann::json encode(const to_server::Message& message);

@@ -16,6 +16,8 @@
 #include "core/app/window_icon.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/log.hpp"
+#include "core/history/history_file.hpp"
+#include "core/history/history_log.hpp"
 #include "core/model/break_store.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/settings_store.hpp"
@@ -51,6 +53,9 @@ struct Application::Services {
           audio(settings, *platform.sound_output, *platform.notifier),
           scheduler({clock, timers, key_value_store, settings, breaks, windows, audio, *platform.notifier,
                      *platform.idle_time, *platform.calls, *platform.fullscreen}),
+          history(context.data_directory.empty() ? std::filesystem::path()
+                                                 : context.data_directory / history::history_file_name,
+                  clock, [this] { return settings.typed().working_hours.timezone; }),
           tray(*platform.tray_icons, windows, settings, tray_image(), context.icon_name),
           system_manager(settings, *platform.launch_at_login),
           settings_effects(settings, *platform.launch_at_login, tray) {}
@@ -67,6 +72,7 @@ struct Application::Services {
     windows::WindowManager windows;
     sound::SynthAudioService audio;
     scheduler::Scheduler scheduler;
+    history::HistoryLog history;
     Tray tray;
     SystemManager system_manager;
     SettingsEffects settings_effects;
@@ -80,7 +86,8 @@ Application::Application(Context context) : m_context(std::move(context)) {
 
     register_bridge_operations(s.router, {[this] { request_quit(); }, *s.platform.idle_time, s.windows, s.store,
                                           s.settings, s.breaks, s.scheduler, s.audio, *s.platform.launch_at_login,
-                                          *s.platform.opener});
+                                          *s.platform.opener, s.history});
+    s.scheduler.outcomes.subscribe([this](const history::BreakOutcome& outcome) { m_services->history.record(outcome); });
 
     s.settings.load();
     // The main window's start, with the settings as they are at this moment. Starting the

@@ -2,6 +2,7 @@
 
 #include "core/app/commands.hpp"
 #include "core/app/system_operations.hpp"
+#include "core/history/history_operations.hpp"
 #include "core/model/model_operations.hpp"
 #include "core/scheduler/scheduler_operations.hpp"
 #include "core/sound/sound_operations.hpp"
@@ -16,6 +17,7 @@ void register_bridge_operations(windows::BridgeRouter& router, const BridgeServi
     scheduler::register_scheduler_operations(router, services.scheduler, services.windows);
     sound::register_sound_operations(router, services.audio);
     register_system_operations(router, services.launch_at_login, services.opener);
+    history::register_history_operations(router, services.history, services.windows);
 }
 
 }  // namespace calmora::app

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/history/history_log.hpp"
 #include "core/model/break_store.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/model/store_service.hpp"
@@ -29,6 +30,7 @@ struct BridgeServices {
     sound::AudioService& audio;
     system::LaunchAtLogin& launch_at_login;
     system::LinkOpener& opener;
+    history::HistoryLog& history;
 };
 
 void register_bridge_operations(windows::BridgeRouter& router, const BridgeServices& services);

@@ -481,7 +481,10 @@ bool Scheduler::reschedule_outside_hours(const model::BreakDefinition& definitio
 // due time on, postponing moves this break's alone.
 bool Scheduler::hold_for_idleness(const model::BreakDefinition& definition, Instant now) {
     if (!held_back_for_idleness()) return false;
-    if (m_settings.typed().idle_behavior == model::IdleBehavior::pause) {
+    const bool pausing = m_settings.typed().idle_behavior == model::IdleBehavior::pause;
+    if (m_reported_idle_holds.insert(definition.id).second)
+        report(definition, pausing ? history::Outcome::paused_while_idle : history::Outcome::postponed, now);
+    if (pausing) {
         shift_all_entries(pause_shift);
         save_shifted_state();
         update_global_next_break(m_breaks.breaks());
@@ -508,6 +511,10 @@ void Scheduler::aim_at_due_time(Instant due) {
 void Scheduler::on_due_time() {
     if (!m_initialized || m_status.is_paused() || held_back_for_idleness()) return;
     tick();
+}
+
+void Scheduler::report(const model::BreakDefinition& definition, history::Outcome outcome, Instant at) {
+    outcomes.emit(history::BreakOutcome{at, definition.id, definition.name, outcome});
 }
 
 void Scheduler::post_notice(const model::BreakDefinition& definition) {
@@ -591,6 +598,7 @@ void Scheduler::trigger(const json& record, Instant now) {
     update_watching(false);
     m_status.set_counted_while_away(false);
     m_session_shown = false;
+    m_reported_idle_holds.erase(definition.id);
 
     // A skip lock given by the break counts even when it is 0; only a break without one takes
     // the default from the settings.
@@ -695,11 +703,17 @@ void Scheduler::on_window_event(const windows::WindowEvent& event) {
     SchedulerStatus::Batch batch(m_status);
     if (m_state.active_break_session) {
         const BreakSession& session = *m_state.active_break_session;
+        const model::BreakDefinition definition = model::read_break(set->definition);
         if (now < session.skip_allowed_at && now < session.ends_at) {
             // Either way the next tick opens the windows again.
-            if (!failed)
+            if (!failed) {
                 log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
+                report(definition, history::Outcome::bypassed, now);
+            }
         } else {
+            // A break whose window never came up was neither taken nor skipped.
+            if (!failed && m_session_shown)
+                report(definition, now >= session.ends_at ? history::Outcome::taken : history::Outcome::skipped, now);
             m_state.active_break_session.reset();
             // No sound over a locked screen.
             if (m_session_shown && !away_holds_breaks()) m_audio.play_sound();

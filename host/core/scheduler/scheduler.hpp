@@ -6,12 +6,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/base/clock.hpp"
+#include "core/base/signal.hpp"
+#include "core/history/outcome.hpp"
 #include "core/model/break_store.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/settings_store.hpp"
@@ -99,6 +102,10 @@ public:
     bool window_spawn_lock() const { return m_window_spawn_lock; }
     IdleDetector& idle_detector() { return m_idle_detector; }
 
+    // What became of each break: how it ended, or how the idle behaviour held it back (once for
+    // each time it came due).
+    Signal<const history::BreakOutcome&> outcomes;
+
 private:
     // A monitor to cover, or none: the window service's default placement.
     using Target = std::optional<windows::Monitor>;
@@ -158,6 +165,7 @@ private:
     // the first tick after it.
     void aim_at_due_time(Instant due);
     void on_due_time();
+    void report(const model::BreakDefinition& definition, history::Outcome outcome, Instant at);
 
     Clock& m_clock;
     model::KeyValueStore& m_store;
@@ -183,6 +191,9 @@ private:
     std::shared_ptr<WindowSet> m_window_set;
     // A window of the current session has been on screen; a break nobody saw ends silently.
     bool m_session_shown = false;
+    // Breaks that the idle behaviour holds back and whose hold has been reported; a break leaves
+    // the set when it starts.
+    std::set<std::string> m_reported_idle_holds;
 
     // Sleep and clock jumps: the wall clock of the last tick, whether the system sleeps, and
     // whether due times may be stale (a break then found due outside its hours is not started).

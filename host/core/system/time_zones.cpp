@@ -159,18 +159,37 @@ std::vector<std::string> list_timezones() {
     return names;
 }
 
-std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone) {
+namespace {
+
+// `instant` as a date and time in `zone`, or null outside GLib's range; the caller unrefs it.
+GDateTime* zoned_date_time(Instant instant, const TimeZone& zone) {
     // Whole seconds, rounded down, so that an instant just before a minute stays in it.
     const gint64 seconds = instant >= 0 ? instant / 1000 : -((-instant + 999) / 1000);
     GDateTime* universal = g_date_time_new_from_unix_utc(seconds);
-    if (!universal) return std::nullopt;
+    if (!universal) return nullptr;
     GDateTime* local = g_date_time_to_timezone(universal, zone.data().zone);
     g_date_time_unref(universal);
+    return local;
+}
+
+}  // namespace
+
+std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone) {
+    GDateTime* local = zoned_date_time(instant, zone);
     if (!local) return std::nullopt;
     LocalTime result{g_date_time_get_day_of_week(local) % 7, g_date_time_get_hour(local),
                      g_date_time_get_minute(local)};
     g_date_time_unref(local);
     return result;
+}
+
+std::optional<LocalDate> local_date(Instant instant, const TimeZone& zone) {
+    GDateTime* local = zoned_date_time(instant, zone);
+    if (!local) return std::nullopt;
+    int year = 0, month = 0, day = 0;
+    g_date_time_get_ymd(local, &year, &month, &day);
+    g_date_time_unref(local);
+    return LocalDate{year, month, day};
 }
 
 TimeZone ZoneResolver::resolve(const std::string& name) {

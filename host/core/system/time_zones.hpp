@@ -64,6 +64,16 @@ struct LocalTime {
 // The weekday and clock time of `instant` in `zone`; nothing outside GLib's range of dates.
 std::optional<LocalTime> local_time(Instant instant, const TimeZone& zone);
 
+struct LocalDate {
+    int year;
+    int month;  // 1 … 12
+    int day;    // 1 … 31
+    friend bool operator==(const LocalDate&, const LocalDate&) = default;
+};
+
+// The calendar date of `instant` in `zone`; nothing outside GLib's range of dates.
+std::optional<LocalDate> local_date(Instant instant, const TimeZone& zone);
+
 // Maps zone names to zones. An empty name is the system's zone; a name the database does not
 // know (see `is_known_timezone`) is the system's zone too, with one warning when it comes up,
 // not one on every tick while it stays.

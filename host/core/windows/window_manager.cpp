@@ -196,6 +196,26 @@ void WindowManager::list_monitors(std::function<void(std::optional<std::vector<M
     update_idle_timer();
 }
 
+void WindowManager::choose_save_path(const std::string& parent_label, const std::string& title,
+                                     const std::string& suggested_name,
+                                     std::function<void(std::optional<std::string>)> done) {
+    auto found = m_windows.find(parent_label);
+    if (found == m_windows.end() || !found->second.materialized || !m_connection.connected()) {
+        done(std::nullopt);
+        return;
+    }
+    const std::int64_t request_id = ++m_last_save_request;
+    m_save_requests.emplace(request_id, std::move(done));
+    m_connection.send(protocol::to_server::ChooseSavePath{request_id, found->second.id, title, suggested_name});
+    update_idle_timer();
+}
+
+void WindowManager::answer_save_requests() {
+    auto requests = std::move(m_save_requests);
+    m_save_requests.clear();
+    for (auto& [id, request] : requests) request(std::nullopt);
+}
+
 void WindowManager::answer_monitor_requests(std::optional<std::vector<Monitor>> monitors) {
     m_monitor_timeout->stop();
     auto requests = std::move(m_monitor_requests);
@@ -281,6 +301,13 @@ void WindowManager::handle(protocol::to_core::Message message) {
                 }
                 log::debug("page call " + m.op + " from " + *label);
                 m_router.dispatch(CallContext{*label, m.origin}, m.op, m.args, reply);
+            } else if constexpr (std::is_same_v<T, SavePathChosen>) {
+                auto found = m_save_requests.find(m.request_id);
+                if (found == m_save_requests.end()) return;
+                auto done = std::move(found->second);
+                m_save_requests.erase(found);
+                update_idle_timer();
+                done(std::move(m.path));
             } else {
                 static_assert(std::is_same_v<T, InputActivity>);
                 input_activity.emit();
@@ -309,12 +336,13 @@ void WindowManager::handle_lost(const ServerEnd& end) {
     m_closing.clear();
     server_failed(!end.clean);
     answer_monitor_requests(last_known_monitors());
+    answer_save_requests();
     for (const auto& label : gone) window_events.emit(WindowEvent{label, WindowEventKind::destroyed});
     update_idle_timer();
 }
 
 void WindowManager::update_idle_timer() {
-    bool any_visible = !m_closing.empty() || !m_monitor_requests.empty();
+    bool any_visible = !m_closing.empty() || !m_monitor_requests.empty() || !m_save_requests.empty();
     for (const auto& entry : m_windows) any_visible = any_visible || entry.second.visible;
     if (!m_connection.running() || any_visible) {
         m_idle_timer->stop();

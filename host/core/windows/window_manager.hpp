@@ -53,6 +53,8 @@ public:
     void prepare_for_windows() override;
     void list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) override;
     std::vector<Monitor> known_monitors() const override { return m_monitors; }
+    void choose_save_path(const std::string& parent_label, const std::string& title, const std::string& suggested_name,
+                          std::function<void(std::optional<std::string>)> done) override;
     void emit_to_all(const std::string& event, const nlohmann::json& payload) override;
     void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
 
@@ -87,6 +89,8 @@ private:
     std::optional<std::string> label_of(protocol::WindowId id) const;
     void update_idle_timer();
     void answer_monitor_requests(std::optional<std::vector<Monitor>> monitors);
+    // Every save dialog still open ends as cancelled (the window server has gone).
+    void answer_save_requests();
 
     const BridgeRouter& m_router;
     TimerFactory& m_timers;
@@ -105,6 +109,9 @@ private:
     std::vector<Monitor> m_monitors;
     bool m_monitors_reported = false;
     std::vector<std::function<void(std::optional<std::vector<Monitor>>)>> m_monitor_requests;
+    // Save dialogs on screen, by request id; a dialog keeps the window server running.
+    std::map<std::int64_t, std::function<void(std::optional<std::string>)>> m_save_requests;
+    std::int64_t m_last_save_request = 0;
 };
 
 }  // namespace calmora::windows

@@ -55,6 +55,16 @@ public:
     // The last monitor list that the window server reported (empty before the first report).
     virtual std::vector<Monitor> known_monitors() const = 0;
 
+    // Asks the person for a file to save to, with the desktop's save dialog over the window
+    // `parent_label` (shown); `done` gets the chosen path, or nothing when the dialog was
+    // cancelled or could not be shown. A path given to `done` comes from the dialog alone.
+    virtual void choose_save_path(const std::string& parent_label, const std::string& title,
+                                  const std::string& suggested_name,
+                                  std::function<void(std::optional<std::string>)> done) {
+        (void)parent_label, (void)title, (void)suggested_name;
+        done(std::nullopt);
+    }
+
     // Events to pages: to every open window, or to one label.
     virtual void emit_to_all(const std::string& event, const nlohmann::json& payload) = 0;
     virtual void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) = 0;

@@ -7,6 +7,7 @@
 #include "core/app/permissions.hpp"
 #include "core/app/settings_effects.hpp"
 #include "core/app/system_manager.hpp"
+#include "core/history/history_file.hpp"
 #include "bridge_calls.hpp"
 #include "scheduler_fixture.hpp"
 #include "system_fakes.hpp"
@@ -21,13 +22,14 @@ protected:
     Permissions() {
         start();
         app::register_bridge_operations(router, {[this] { ++quit_requests; }, idle_time, window_service, *store_service,
-                                                 *settings, *breaks, *scheduler, audio, launch_at_login, opener});
+                                                 *settings, *breaks, *scheduler, audio, launch_at_login, opener, history});
         window_service.create_window("main", {});
     }
 
     windows::BridgeRouter router{app::permission_table()};
     calmora::testing::FakeLaunchAtLogin launch_at_login;
     calmora::testing::FakeLinkOpener opener;
+    history::HistoryLog history{directory() / history::history_file_name, clock, [] { return std::string("UTC"); }};
     int quit_requests = 0;
 };
 
@@ -58,6 +60,20 @@ TEST_F(Permissions, LaunchAtLoginAnswersTheMainWindowAlone) {
     EXPECT_EQ(call(router, "autostart.isEnabled", nullptr, "main").value, true);
     EXPECT_TRUE(call(router, "autostart.disable", nullptr, "main").ok);
     EXPECT_FALSE(launch_at_login.registered);
+}
+
+TEST_F(Permissions, TheHistoryAnswersTheMainWindowAlone) {
+    for (const char* label : {"tray", "break_window_0", "Main", ""}) {
+        auto refused = call(router, "history.days", json::object(), label);
+        EXPECT_NE(refused.error.find("history.days not allowed"), std::string::npos) << label << ": " << refused.error;
+    }
+    std::optional<Result<json>> answer;
+    router.dispatch({"main", windows::page_origin}, "history.days", json::object(),
+                    [&](Result<json> result) { answer = std::move(result); });
+    // The history is read on a thread of its own and answered on the main loop.
+    for (int turns = 0; !answer && turns < 1000; ++turns) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(answer && answer->ok());
+    EXPECT_EQ((**answer)["today"], "2025-01-15");
 }
 
 TEST_F(Permissions, HostCommandsAndTheSetForAllWindowsServeEveryWindow) {

@@ -37,6 +37,7 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
         to_server::ReplyCall{42, true, json{1, "two"}, ""},
         to_server::ReplyCall{43, false, nullptr, "command nope not found"},
         to_server::Quit{},
+        to_server::ChooseSavePath{4, 1, "Export History", "calmora-history.csv"},
     };
     for (const auto& message : to_server_messages) {
         auto decoded = decode_to_server(encode(message));
@@ -53,6 +54,8 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
         to_core::WindowFailed{5, "label in use"},
         to_core::PageCall{5, 9, "calmora://app", "greet", json{{"name", "Ada"}}},
         to_core::InputActivity{},
+        to_core::SavePathChosen{4, "/home/ada/history.csv"},
+        to_core::SavePathChosen{5, std::nullopt},
     };
     for (const auto& message : to_core_messages) {
         auto decoded = decode_to_core(encode(message));

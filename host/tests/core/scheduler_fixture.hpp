@@ -207,6 +207,15 @@ public:
         events.push_back({event, payload});
     }
 
+    // The save dialog answers with `save_path` (nothing: cancelled) and notes what it was asked.
+    void choose_save_path(const std::string& parent_label, const std::string& title, const std::string& suggested_name,
+                          std::function<void(std::optional<std::string>)> done) override {
+        save_dialogs.push_back(parent_label + " " + title + " " + suggested_name);
+        done(save_path);
+    }
+    std::optional<std::string> save_path;
+    std::vector<std::string> save_dialogs;
+
     // The window goes away, as when its page closes it or it is killed.
     void destroy(const std::string& label) {
         visible.erase(label);

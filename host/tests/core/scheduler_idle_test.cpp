@@ -66,6 +66,8 @@ TEST_F(SchedulerIdle, PauseBehaviourHoldsEveryCountdownAndLogsEachTick) {
     set_idle_behavior("pause");
     set_breaks(json::array({make_break("water", 45), make_break("walk", 60)}));
     start();
+    std::vector<history::BreakOutcome> outcomes;
+    scheduler->outcomes.subscribe([&](const history::BreakOutcome& outcome) { outcomes.push_back(outcome); });
     const Instant due = entry("water");
     run_until(due - 10 * second);
     idle_time.idle = 10 * minute;
@@ -75,6 +77,10 @@ TEST_F(SchedulerIdle, PauseBehaviourHoldsEveryCountdownAndLogsEachTick) {
 
     run_for(4 * second);
     EXPECT_EQ(count_logged("[Scheduler] User is idle. Pausing Calmora until return."), 5);
+    // The history counts the hold once, not once per tick.
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].outcome, history::Outcome::paused_while_idle);
+    EXPECT_EQ(outcomes[0].break_name, "water name");
     EXPECT_EQ(entry("walk") - clock.now(), walk_remaining);
     EXPECT_EQ(next_id(), "water");
     EXPECT_EQ(audio.plays, 0);
@@ -95,6 +101,10 @@ TEST_F(SchedulerIdle, PostponeBehaviourMovesOnlyTheDueBreakAMinuteAtATime) {
     const Instant start_time = clock.now();
     set_stored_state({{"nextTriggerTimes", {{"water", start_time + 45 * minute}, {"walk", start_time + 46 * minute + 30 * second}}}});
     start();
+    std::vector<std::string> postponed;
+    scheduler->outcomes.subscribe([&](const history::BreakOutcome& outcome) {
+        if (outcome.outcome == history::Outcome::postponed) postponed.push_back(outcome.break_id);
+    });
     idle_time.idle = 10 * minute;
     run_until(start_time + 45 * minute - second);
     notifier.posted.clear();
@@ -102,6 +112,8 @@ TEST_F(SchedulerIdle, PostponeBehaviourMovesOnlyTheDueBreakAMinuteAtATime) {
     run_until(start_time + 47 * minute + 10 * second);
     EXPECT_EQ(count_logged("[Scheduler] User is idle. Postponing break: water name"), 3);  // 45:00, 46:00, 47:00
     EXPECT_EQ(count_logged("[Scheduler] User is idle. Postponing break: walk name"), 1);   // 46:30
+    // Once for each break held back, however many minutes it is held.
+    EXPECT_EQ(postponed, (std::vector<std::string>{"water", "walk"}));
     EXPECT_EQ(entry("water"), start_time + 48 * minute);
     EXPECT_EQ(entry("walk"), start_time + 47 * minute + 30 * second);
     EXPECT_TRUE(notifier.posted.empty());

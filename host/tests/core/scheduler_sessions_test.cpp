@@ -217,27 +217,38 @@ TEST_F(SchedulerSessions, WindowGoneAfterTheLockEndsTheBreakOnce) {
     EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
 }
 
+// The way a break ends is also its outcome in the history: bypassed before the lock, skipped
+// after it, taken at its end.
 TEST_F(SchedulerSessions, EitherTheLockOrTheEndFreesTheWindow) {
+    using history::Outcome;
     struct Case {
         std::int64_t skip_after_seconds;
         Instant gone_after;
         bool bypass;
+        Outcome outcome;
     };
     const std::vector<Case> cases{
-        {0, 0, false},                 // no lock: gone at once is done
-        {30, 29 * second, true},
-        {30, 30 * second, false},      // the lock's instant already frees it
-        {300, 60 * second, true},      // lock longer than the 120-second break
-        {300, 120 * second, false},    // … then only the end frees it
+        {0, 0, false, Outcome::skipped},                 // no lock: gone at once is done
+        {30, 29 * second, true, Outcome::bypassed},
+        {30, 30 * second, false, Outcome::skipped},      // the lock's instant already frees it
+        {300, 60 * second, true, Outcome::bypassed},     // lock longer than the 120-second break
+        {300, 120 * second, false, Outcome::taken},      // … then only the end frees it
+        {30, 121 * second, false, Outcome::taken},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("lock " + std::to_string(c.skip_after_seconds) + " s, gone after " + std::to_string(c.gone_after) + " ms");
         start_with_first_break_due(json::array({make_break("water", 45, {{"skipAfterSeconds", c.skip_after_seconds}})}));
+        std::vector<history::BreakOutcome> outcomes;
+        scheduler->outcomes.subscribe([&](const history::BreakOutcome& outcome) { outcomes.push_back(outcome); });
         window_service.created.clear();
         // Straight to the moment, without a tick in between.
         clock.set(clock.now() + c.gone_after);
         window_service.destroy("break_window_0");
 
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].outcome, c.outcome);
+        EXPECT_EQ(outcomes[0].break_id, "water");
+        EXPECT_EQ(outcomes[0].at, clock.now());
         EXPECT_EQ(scheduler->state().active_break_session.has_value(), c.bypass);
         EXPECT_EQ(audio.plays, c.bypass ? 1 : 2);
         run_for(second);

@@ -66,6 +66,7 @@ public:
     protocol::WindowId id() const { return m_id; }
     const std::string& label() const { return m_label; }
     WebKitWebView* view() const { return m_view; }
+    GtkWindow* gtk_window() const { return GTK_WINDOW(m_window); }
     bool is_visible() const;
     // "scheme://host" of the document now shown, "" when there is none.
     std::string origin() const;

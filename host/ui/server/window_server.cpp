@@ -4,6 +4,7 @@
 
 #include "core/base/log.hpp"
 #include "ui/bridge/bridge_text.hpp"
+#include "ui/server/save_dialog.hpp"
 
 namespace calmora::ui {
 namespace {
@@ -103,6 +104,16 @@ void WindowServer::handle(protocol::to_server::Message message) {
                 reply_call(m);
             } else if constexpr (std::is_same_v<T, Quit>) {
                 quit();
+            } else if constexpr (std::is_same_v<T, ChooseSavePath>) {
+                PageWindow* parent = window(m.window_id);
+                if (!parent) {
+                    send(protocol::to_core::SavePathChosen{m.request_id, std::nullopt});
+                    return;
+                }
+                choose_save_path(parent->gtk_window(), m.title, m.suggested_name,
+                                 [this, id = m.request_id](std::optional<std::string> path) {
+                                     send(protocol::to_core::SavePathChosen{id, std::move(path)});
+                                 });
             } else {
                 PageWindow* target = window(m.window_id);
                 if (!target) {

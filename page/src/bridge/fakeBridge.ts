@@ -1,6 +1,7 @@
 // Stands in for the core when the page runs in a plain browser (`npm run dev`): the same
 // operations and events, answered from the defaults the core compiles in and kept in
 // localStorage under the keys the core's store uses. Nothing is scheduled here.
+import { emptyHistory, localToday } from '../history/days';
 import { emptySchedulerStatus } from '../stores/emptySchedulerStatus';
 import { defaultSettings, presetBreaks } from './defaults';
 import { dispatchBridgeEvent } from './events';
@@ -171,6 +172,9 @@ export function createFakeBridge(): Bridge {
       launchAtLogin = false;
       return null;
     },
+    // Without the core no break comes due, so there is no history.
+    'history.days': (args) => emptyHistory(localToday(), args?.from, args?.to),
+    'history.export': () => ({ saved: false }),
   };
 
   return {

@@ -83,6 +83,21 @@ export interface MonitorInfo {
   primary: boolean;
 }
 
+// What became of a break, as the core's history names it; the one list of outcomes on this side.
+export const historyOutcomes = ['taken', 'skipped', 'bypassed', 'postponed', 'pausedWhileIdle'] as const;
+export type HistoryOutcome = (typeof historyOutcomes)[number];
+
+// One day of the history: its date in the user's zone ("YYYY-MM-DD") and a count per outcome.
+export type HistoryDay = { date: string } & Record<HistoryOutcome, number>;
+
+export interface HistoryDays {
+  // Today's date in the user's zone.
+  today: string;
+  // The first day with an outcome; null before any.
+  firstDay: string | null;
+  days: HistoryDay[];
+}
+
 type NoArgs = Record<string, never> | undefined;
 
 export interface Operations {
@@ -130,6 +145,13 @@ export interface Operations {
   'autostart.isEnabled': { args: NoArgs; result: boolean };
   'autostart.enable': { args: NoArgs; result: null };
   'autostart.disable': { args: NoArgs; result: null };
+
+  // The history, for the main window alone: counts per day from `from` to `to` (both included;
+  // `to` defaults to today, `from` to six days before `to`).
+  'history.days': { args: { from?: string; to?: string } | undefined; result: HistoryDays };
+  // Asks where to save with the desktop's save dialog and writes the history there as CSV;
+  // `saved` is false when the dialog was cancelled.
+  'history.export': { args: NoArgs; result: { saved: boolean } };
 }
 
 export type OperationName = keyof Operations;
@@ -142,6 +164,8 @@ export interface Events {
   'scheduler-status': { status: SchedulerStatus };
   'store://change': { path: string; resourceId: number; key: string; value: unknown; exists: boolean };
   'displays-changed': { monitors: MonitorInfo[] };
+  // A break's outcome was recorded; the main window asks for the days again.
+  'history-changed': Record<string, never>;
 }
 
 export type EventName = keyof Events;

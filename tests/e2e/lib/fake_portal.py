@@ -16,7 +16,8 @@ import sys
 
 from gi.repository import Gio, GLib
 
-PATH = "/org/freedesktop/portal/desktop"
+from portal_bus import PATH, serve_portal
+
 NAMESPACE = "org.freedesktop.appearance"
 KEY = "color-scheme"
 
@@ -65,14 +66,7 @@ def main():
     def get_property(connection, sender, path, interface, name):
         return GLib.Variant("u", 1 if legacy else 2)
 
-    def acquired(connection, name):
-        for interface in node.interfaces:
-            connection.register_object(PATH, interface, call, get_property, None)
-
-    loop = GLib.MainLoop()
-    Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
-                     acquired, None, lambda *_: loop.quit())
-    loop.run()
+    serve_portal(node, call, get_property)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { dispatchBridgeEvent, presetBreaks, type BreakDefinition, type SchedulerStatus } from '../../bridge';
 import { createBreakStore, createSchedulerStatus, emptySchedulerStatus, type BreakStore, type SchedulerStatusMirror } from '../../stores';
+import { emptyHistory } from '../../history/days';
 import { installFakeHost, type FakeHost } from '../../testing/fakeHost';
 import { DashboardView } from './DashboardView';
 
@@ -38,7 +39,11 @@ async function announced() {
 }
 
 beforeEach(() => {
-  host = installFakeHost({ 'scheduler.pause': () => null, 'scheduler.resume': () => null });
+  host = installFakeHost({
+    'scheduler.pause': () => null,
+    'scheduler.resume': () => null,
+    'history.days': () => emptyHistory('2025-12-17'),
+  });
   breakStore = createBreakStore();
   schedulerStatus = createSchedulerStatus();
 });

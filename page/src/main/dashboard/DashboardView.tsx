@@ -6,6 +6,7 @@ import { useStore, type BreakStore, type SchedulerStatusMirror } from '../../sto
 import { BreakForm } from '../editor/BreakForm';
 import { NextBreakCard } from './NextBreakCard';
 import { greeting, scheduleSummary } from './texts';
+import { WeekCard } from './WeekCard';
 import './DashboardView.css';
 
 export interface DashboardViewProps {
@@ -72,6 +73,8 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
       </header>
 
       <LiveNextBreakCard schedulerStatus={schedulerStatus} />
+
+      <WeekCard />
 
       <section class="dashboard__schedule" aria-labelledby="break-schedule-heading">
         <div>

@@ -124,6 +124,7 @@ describe('settings view', () => {
       'Display',
       'Appearance',
       'Breaks That Follow You',
+      'History',
     ]);
   });
 

@@ -6,6 +6,7 @@ import { BreakBehaviorCard } from './BreakBehaviorCard';
 import { DisplayCard } from './DisplayCard';
 import { FollowCard } from './FollowCard';
 import { GeneralCard } from './GeneralCard';
+import { HistoryCard } from './HistoryCard';
 import { IdleDetectionCard } from './IdleDetectionCard';
 import { SettingsFooter } from './SettingsFooter';
 import { monitorName } from './settingsRules';
@@ -71,6 +72,7 @@ export function SettingsView({ settingsStore }: SettingsViewProps) {
         <DisplayCard settings={settings} update={update} monitors={monitors} />
         <AppearanceCard theme={theme} setTheme={(choice) => settingsStore.setTheme(choice)} />
         <FollowCard settings={settings} update={update} />
+        <HistoryCard />
       </div>
       <SettingsFooter />
     </div>
