@@ -21,14 +21,18 @@ enum class Outcome : std::uint8_t {
     bypassed,           // closed before the skip lock (the break then comes back)
     postponed,          // held back a minute while the person was away
     paused_while_idle,  // held back with the whole schedule while the person was away
+    counted_while_away, // a lock or a sleep at least as long as the break counted as taking it
+    held,               // waited, once due, for a call or full-screen work to end
 };
 
-inline constexpr std::array<std::pair<Outcome, std::string_view>, 5> outcome_names{{
+inline constexpr std::array<std::pair<Outcome, std::string_view>, 7> outcome_names{{
     {Outcome::taken, "taken"},
     {Outcome::skipped, "skipped"},
     {Outcome::bypassed, "bypassed"},
     {Outcome::postponed, "postponed"},
     {Outcome::paused_while_idle, "pausedWhileIdle"},
+    {Outcome::counted_while_away, "countedWhileAway"},
+    {Outcome::held, "held"},
 }};
 
 inline constexpr std::size_t outcome_count = outcome_names.size();

@@ -222,6 +222,7 @@ bool Scheduler::count_absence(Instant away, Instant now) {
         end_session_as_taken(definition.id);
         log::info("[Scheduler] " + definition.name + " was counted as taken while you were away.");
         events.emit({ScheduleEventKind::counted_while_away, definition.id, now});
+        report(definition, history::Outcome::counted_while_away, now);
         any = true;
     }
     if (!any) return false;
@@ -558,6 +559,7 @@ bool Scheduler::hold_while_busy(const model::BreakDefinition& definition, Instan
             if (!status) log::warning("[Scheduler] Notification failed " + status.error());
         });
         events.emit({ScheduleEventKind::held, definition.id, now});
+        report(definition, history::Outcome::held, now);
         return true;
     }
     if (call || fullscreen) {

@@ -242,7 +242,8 @@ TEST(Days, CountsCoverEveryDayOfTheRangeWithEveryOutcome) {
     EXPECT_EQ(format_day(*counts.first_day()), "2025-03-24");
     const json days = counts.range_json(*parse_day("2025-03-23"), *parse_day("2025-03-26"));
     ASSERT_EQ(days.size(), 4u);
-    const json zero{{"taken", 0}, {"skipped", 0}, {"bypassed", 0}, {"postponed", 0}, {"pausedWhileIdle", 0}};
+    const json zero{{"taken", 0}, {"skipped", 0}, {"bypassed", 0}, {"postponed", 0}, {"pausedWhileIdle", 0},
+                    {"countedWhileAway", 0}, {"held", 0}};
     auto with = [&](const char* date, json changes) {
         json day = zero;
         day["date"] = date;

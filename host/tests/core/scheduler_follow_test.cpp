@@ -1,9 +1,10 @@
 // Breaks that follow the person: time away counted as a break, breaks held by calls and
 // full-screen work, and the snooze of the notice.
 
-#include "scheduler_fixture.hpp"
+#include <algorithm>
 
 #include "core/scheduler/due_times.hpp"
+#include "scheduler_fixture.hpp"
 
 namespace calmora::scheduler::testing {
 namespace {
@@ -89,8 +90,10 @@ protected:
                                 make_break("long", 45, {{"durationSeconds", 300}})}));
         start();
         scheduler->events.subscribe([this](const ScheduleEvent& event) { events.push_back(event); });
+        scheduler->outcomes.subscribe([this](const history::BreakOutcome& outcome) { outcomes.push_back(outcome); });
     }
     std::vector<ScheduleEvent> events;
+    std::vector<history::BreakOutcome> outcomes;
 };
 
 TEST_F(SchedulerFollow, ALockOrASleepCountsAsEveryBreakItOutlasted) {
@@ -106,6 +109,7 @@ TEST_F(SchedulerFollow, ALockOrASleepCountsAsEveryBreakItOutlasted) {
         SCOPED_TRACE(c.name);
         scheduler.reset();
         events.clear();
+        outcomes.clear();
         set_stored_state(json{{"nextTriggerTimes", json::object()}, {"activeBreakSession", nullptr}});
         start_short_and_long();
         const Instant long_due = entry("long");
@@ -119,6 +123,9 @@ TEST_F(SchedulerFollow, ALockOrASleepCountsAsEveryBreakItOutlasted) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, ScheduleEventKind::counted_while_away);
         EXPECT_EQ(events[0].break_id, "short");
+        ASSERT_EQ(outcomes.size(), 1u) << "the history hears of it";
+        EXPECT_EQ(outcomes[0].outcome, history::Outcome::counted_while_away);
+        EXPECT_EQ(outcomes[0].break_id, "short");
         EXPECT_EQ(count_logged("[Scheduler] short name was counted as taken while you were away."), 1);
         EXPECT_TRUE(scheduler->status().counted_while_away());
         EXPECT_EQ(scheduler->status().to_json().at("countedWhileAway"), true);
@@ -315,6 +322,7 @@ TEST_F(SchedulerFollow, AHoldNeverLastsLongerThanTheLongestHold) {
     set_breaks(json::array({make_break("water", 45)}));
     start();
     scheduler->events.subscribe([this](const ScheduleEvent& event) { events.push_back(event); });
+    scheduler->outcomes.subscribe([this](const history::BreakOutcome& outcome) { outcomes.push_back(outcome); });
     const Instant due = entry("water");
     run_until(due - minute_ms);
     calls.busy_now = true;
@@ -325,6 +333,11 @@ TEST_F(SchedulerFollow, AHoldNeverLastsLongerThanTheLongestHold) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, ScheduleEventKind::held);
     EXPECT_EQ(events[1].kind, ScheduleEventKind::hold_ended);
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_EQ(outcomes[0].outcome, history::Outcome::held) << "held once, then the break runs";
+    EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
+                            [](const auto& o) { return o.outcome == history::Outcome::held; }),
+              1);
 }
 
 }  // namespace

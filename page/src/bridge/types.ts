@@ -84,7 +84,15 @@ export interface MonitorInfo {
 }
 
 // What became of a break, as the core's history names it; the one list of outcomes on this side.
-export const historyOutcomes = ['taken', 'skipped', 'bypassed', 'postponed', 'pausedWhileIdle'] as const;
+export const historyOutcomes = [
+  'taken',
+  'skipped',
+  'bypassed',
+  'postponed',
+  'pausedWhileIdle',
+  'countedWhileAway',
+  'held',
+] as const;
 export type HistoryOutcome = (typeof historyOutcomes)[number];
 
 // One day of the history: its date in the user's zone ("YYYY-MM-DD") and a count per outcome.

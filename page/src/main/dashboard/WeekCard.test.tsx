@@ -35,9 +35,14 @@ describe('the week of the history', () => {
     }
   });
 
-  it('counts skipped and bypassed breaks as missed, and postponed ones as neither', () => {
-    const week = weekOf(history({ '2025-12-16': { taken: 3, skipped: 1, bypassed: 2, postponed: 4, pausedWhileIdle: 1 } }), 1);
-    expect(week[1]).toMatchObject({ date: '2025-12-16', taken: 3, missed: 3 });
+  it('counts breaks away from the screen as taken, skipped and bypassed ones as missed, and held ones as neither', () => {
+    const week = weekOf(
+      history({
+        '2025-12-16': { taken: 3, skipped: 1, bypassed: 2, postponed: 4, pausedWhileIdle: 1, countedWhileAway: 2, held: 1 },
+      }),
+      1,
+    );
+    expect(week[1]).toMatchObject({ date: '2025-12-16', taken: 5, missed: 3 });
   });
 
   it('says today in words', () => {

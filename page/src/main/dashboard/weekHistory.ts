@@ -1,5 +1,7 @@
 // What the week card shows of the history: the seven days of the week that holds today, each as
-// breaks taken and breaks missed (skipped or closed before the lock), and today's figures in words.
+// breaks taken (also away from the screen) and breaks missed (skipped or closed before the lock), and
+// today's figures in words. Breaks held back (postponed, paused, held for a call) count only once
+// they end one way or the other.
 import type { HistoryDay, HistoryDays } from '../../bridge';
 import { addDays, emptyDay, weekStart } from '../../history/days';
 
@@ -10,6 +12,10 @@ export interface WeekDay {
   // Before the first run or after today: nothing to show.
   shown: boolean;
   isToday: boolean;
+}
+
+export function breaksTaken(day: HistoryDay): number {
+  return day.taken + day.countedWhileAway;
 }
 
 export function breaksMissed(day: HistoryDay): number {
@@ -27,7 +33,7 @@ export function weekOf(history: HistoryDays, firstWeekday: number): WeekDay[] {
     const day = byDate.get(date) ?? emptyDay(date);
     return {
       date,
-      taken: day.taken,
+      taken: breaksTaken(day),
       missed: breaksMissed(day),
       shown: date >= firstDay && date <= history.today,
       isToday: date === history.today,
