@@ -2,6 +2,7 @@
 
 #include "core/base/log.hpp"
 #include "core/base/atomic_file.hpp"
+#include "core/base/main_context.hpp"
 #include "core/history/history_csv.hpp"
 #include "core/history/history_file.hpp"
 
@@ -39,16 +40,9 @@ void HistoryLog::on_worker(std::function<void()> work) {
 
 void HistoryLog::on_main(std::function<void()> done) {
     std::weak_ptr<bool> alive = m_alive;
-    auto* call = new std::function<void()>([alive, done = std::move(done)] {
+    post_to_main_context(m_main_context, [alive, done = std::move(done)] {
         if (!alive.expired()) done();
     });
-    g_main_context_invoke_full(
-        m_main_context, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        call, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void HistoryLog::record(const BreakOutcome& outcome) {

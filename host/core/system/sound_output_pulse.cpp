@@ -12,6 +12,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include "core/base/main_context.hpp"
 #include "core/system/library_symbols.hpp"
 
 namespace calmora::system {
@@ -118,30 +119,12 @@ Status play_stream(const std::vector<float>& samples, const std::atomic<bool>& c
     return ok_status();
 }
 
-struct Delivery {
-    std::shared_ptr<PulseSoundOutput::Shared> shared;
-    std::function<void(Status)> done;
-    Status status;
-};
-
-gboolean run_delivery(gpointer data) {
-    auto* delivery = static_cast<Delivery*>(data);
-    if (!delivery->shared->closing.load()) delivery->done(std::move(delivery->status));
-    return G_SOURCE_REMOVE;
-}
-
-// Queues `done` on the output's main context. An idle source is attached explicitly: a plain
-// g_main_context_invoke from this thread could run `done` right here whenever the main context
-// happens to be free to acquire.
+// Queues `done` on the output's main context, unless the output is closing by then.
 void deliver(std::shared_ptr<PulseSoundOutput::Shared> shared, std::function<void(Status)> done, Status status) {
     GMainContext* context = shared->context;
-    auto* delivery = new Delivery{std::move(shared), std::move(done), std::move(status)};
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, run_delivery, delivery,
-                          [](gpointer data) { delete static_cast<Delivery*>(data); });
-    g_source_attach(source, context);
-    g_source_unref(source);
+    post_to_main_context(context, [shared = std::move(shared), done = std::move(done), status = std::move(status)] {
+        if (!shared->closing.load()) done(status);
+    });
 }
 
 }  // namespace
