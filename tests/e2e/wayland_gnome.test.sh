@@ -40,11 +40,6 @@ run_break() {
   CALMORA_PID=$!
   e2e_track "$CALMORA_PID"
 }
-stop_calmora() {
-  kill -TERM "$CALMORA_PID"
-  e2e_wait_exit "$CALMORA_PID" 20
-  check "calmora ends with 0 ($E2E_EXIT_CODE)" test "$E2E_EXIT_CODE" = 0
-}
 # The x of each output that a full-screen 1920x1080 window was shown on, one line each.
 fullscreen_outputs() { python3 - "$log" <<'PY'
 import re, sys
@@ -69,11 +64,11 @@ outputs_are() { [[ $(fullscreen_outputs | sort -n | tr '\n' ' ') == "$1" ]]; }
 
 run_break '"displayTarget": "all"'
 check "All Displays: a full-screen break window on each output" e2e_wait_until 60 outputs_are "0 1920 "
-stop_calmora
+e2e_stop_calmora
 
 run_break '"displayTarget": "selected", "selectedMonitorName": "Meta-1"'
 check "Selected Display Meta-1: one full-screen break window, on the second output" \
   e2e_wait_until 60 outputs_are "1920 "
-stop_calmora
+e2e_stop_calmora
 
 e2e_finish

@@ -103,11 +103,6 @@ start_calmora() {
   CALMORA_PID=$!
   e2e_track "$CALMORA_PID"
 }
-stop_calmora() {
-  kill -TERM "$CALMORA_PID"
-  e2e_wait_exit "$CALMORA_PID" 20
-  check "calmora ends with 0 ($E2E_EXIT_CODE)" test "$E2E_EXIT_CODE" = 0
-}
 ui_pid() { pgrep -P "$CALMORA_PID" -x calmora-ui | head -n1; }
 
 # "All Displays": one break window on each output.
@@ -115,7 +110,7 @@ start_calmora 3 '"displayTarget": "all"'
 check "All Displays: the break covers HEADLESS-1" within 60 covered empty all HEADLESS-1
 check "and HEADLESS-2" within 20 covered empty all HEADLESS-2
 keep_png all HEADLESS-1; keep_png all HEADLESS-2
-stop_calmora
+e2e_stop_calmora
 check "the break windows go with calmora" within 20 uncovered empty gone HEADLESS-2
 
 # "Selected Display" with the second output: only that one, and a killed window comes back there.
@@ -130,7 +125,7 @@ check "the killed window server is started again" e2e_wait_until 30 another_serv
 check "the break comes back on HEADLESS-2" within 60 covered empty back HEADLESS-2
 check "and still not on HEADLESS-1" uncovered empty back HEADLESS-1
 check "the kill counts as a bypass" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
-stop_calmora
+e2e_stop_calmora
 
 # The tray panel at a click in the top-right corner of the second output.
 start_calmora 3600 '"displayTarget": "all", "showSystemTrayIcon": true'
@@ -164,6 +159,6 @@ check "HEADLESS-1 stays as it was" uncovered icon panel HEADLESS-1
 panel_gone() { shoot hidden HEADLESS-2 && python3 "$picture" same "$shots/icon-HEADLESS-2.ppm" "$shots/hidden-HEADLESS-2.ppm"; }
 activate
 check "a second Activate hides it" within 20 panel_gone
-stop_calmora
+e2e_stop_calmora
 
 e2e_finish

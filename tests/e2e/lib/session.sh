@@ -297,6 +297,13 @@ check() {
   fi
 }
 
+# Ends calmora with SIGTERM and checks that it ends with 0 within 20 s.
+e2e_stop_calmora() {
+  kill -TERM "$CALMORA_PID"
+  e2e_wait_exit "$CALMORA_PID" 20
+  check "calmora ends with 0 ($E2E_EXIT_CODE)" test "$E2E_EXIT_CODE" = 0
+}
+
 e2e_finish() {
   if ((E2E_FAILURES > 0)); then
     echo "--- calmora log ---"; cat "$E2E_TMP/calmora.log" 2>/dev/null
