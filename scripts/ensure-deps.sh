@@ -25,6 +25,9 @@ packages=(
   # session; waybar is the tray there, grim takes an output's picture, zenity is another
   # program's window there
   sway waybar grim mutter zenity
+  # KDE's compositor, its service cache (which holds the desktop entries it reads) and a GTK
+  # window made full screen from Python
+  kwin-wayland libkf5service-bin gir1.2-gtk-3.0
   # a stand-in desktop portal (colour scheme) in the tests
   python3-gi gir1.2-glib-2.0
   # stand-ins for logind and the screensaver on the buses (locks, suspends, notice actions)
