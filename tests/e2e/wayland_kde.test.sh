@@ -37,20 +37,26 @@ log=$E2E_TMP/calmora.log
 touch "$log"
 logged() { grep -q -F "$1" "$log"; }
 
-# Another program's window, full screen from the start (a GTK window that asks for it).
+# Another program's window, full screen from the start (a GTK window that asks for it and says
+# when KWin has made it so).
 "${in_desktop[@]}" /usr/bin/python3 -c '
 import gi
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk
+from gi.repository import Gdk, GLib, Gtk
 GLib.set_prgname("presentation")
 window = Gtk.Window(title="A presentation")
 window.add(Gtk.Label(label="A presentation"))
+def changed(_, event):
+    if event.new_window_state & Gdk.WindowState.FULLSCREEN:
+        print("full screen", flush=True)
+window.connect("window-state-event", changed)
 window.show_all()
 window.fullscreen()
 Gtk.main()' >"$E2E_TMP/presentation.log" 2>&1 &
 work=$!
 e2e_track $work
-sleep 3
+check "another program's window is full screen" e2e_wait_until 30 grep -q "full screen" "$E2E_TMP/presentation.log"
 
 store_dir=$desk/data/app.calmora.Calmora
 "${in_desktop[@]}" mkdir -p "$store_dir"
