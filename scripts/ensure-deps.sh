@@ -22,8 +22,12 @@ packages=(
   # driving the real pages (WebKit's WebDriver) and a real StatusNotifierWatcher for the tray
   webkit2gtk-driver haskell-status-notifier-item-utils
   # Wayland compositors that run headless, for the idle time and the windows of a Wayland
-  # session; waybar is the tray there, grim takes an output's picture
-  sway waybar grim mutter
+  # session; waybar is the tray there, grim takes an output's picture, zenity is another
+  # program's window there
+  sway waybar grim mutter zenity
+  # KDE's compositor, its service cache (which holds the desktop entries it reads) and a GTK
+  # window made full screen from Python
+  kwin-wayland libkf5service-bin gir1.2-gtk-3.0
   # a stand-in desktop portal (colour scheme) in the tests
   python3-gi gir1.2-glib-2.0
   # stand-ins for logind and the screensaver on the buses (locks, suspends, notice actions)

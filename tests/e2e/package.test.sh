@@ -30,6 +30,9 @@ installed() { local path; for path in "$@"; do [[ -f $prefix/$path ]] || { echo 
 check "make install puts the programs, the entry, the data, the icons and the manual in place" installed \
   bin/calmora libexec/calmora/calmora-ui share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
   share/man/man1/calmora.1 share/icons/hicolor/{32x32,128x128,128x128@2,256x256}/apps/$app_id.png
+# KWin finds the entry (and with it the window list it asks for) by the program's full path.
+check "the entry starts the program under that prefix" \
+  grep -qx "Exec=/opt/calmora/bin/calmora" "$prefix/share/applications/$app_id.desktop"
 check "the icons are the icons folder's pictures" cmp -s "$E2E_ROOT/icons/128x128@2x.png" \
   "$prefix/share/icons/hicolor/256x256/apps/$app_id.png"
 check "the manual page reads without warnings" bash -c "! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '$prefix/share/man/man1/calmora.1' 2>&1 >/dev/null | grep ."
@@ -84,6 +87,7 @@ installed_by_us=1
 check "dpkg -i installs the package" dpkg_says dpkg -i "$deb"
 check "calmora is /usr/bin/calmora" test "$(command -v calmora)" = /usr/bin/calmora
 check "the menu entry is installed and valid" quiet desktop-file-validate /usr/share/applications/$app_id.desktop
+check "and starts /usr/bin/calmora" grep -qx "Exec=/usr/bin/calmora" /usr/share/applications/$app_id.desktop
 check "the entry's icon is in the icon theme" test -f /usr/share/icons/hicolor/128x128/apps/$app_id.png
 check "the manual page is found" bash -c "man -w calmora | grep -q '^/usr/share/man/man1/calmora.1'"
 

@@ -3,7 +3,8 @@
 # by side and waybar as its tray. Break windows cover exactly the chosen outputs and come back
 # there when killed; the tray panel opens at the click on the output that holds it and a second
 # click hides it. Layer surfaces are not in sway's window tree, so each output's picture
-# (grim) is the judge: compared with the same output before.
+# (grim) is the judge: compared with the same output before. Another program's full-screen window
+# holds a due break; Calmora's own does not.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 picture=$E2E_LIB/output_picture.py
@@ -159,6 +160,60 @@ check "HEADLESS-1 stays as it was" uncovered icon panel HEADLESS-1
 panel_gone() { shoot hidden HEADLESS-2 && python3 "$picture" same "$shots/icon-HEADLESS-2.ppm" "$shots/hidden-HEADLESS-2.ppm"; }
 activate
 check "a second Activate hides it" within 20 panel_gone
+e2e_stop_calmora
+
+# Full-screen work: a break due while another program's window is full screen and focused waits,
+# and starts about ten seconds after that window leaves full screen. Calmora's own window full
+# screen holds nothing. (sway tells other programs of its windows through wlroots' foreign
+# toplevel list; zenity is a GTK window there.)
+log=$E2E_TMP/calmora.log
+touch "$log"
+count() { grep -c -F "$1" "$log"; }
+more_than() { (($(count "$1") > $2)); }
+# window_is APP_ID [fullscreen|focused...]: sway has a window of that app_id, in those states.
+window_is() {
+  as_desktop swaymsg -t get_tree | python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+states = {"fullscreen": lambda n: n.get("fullscreen_mode") == 1, "focused": lambda n: n.get("focused")}
+sys.exit(not any(n.get("app_id") == sys.argv[1] and all(states[s](n) for s in sys.argv[2:])
+                 for n in nodes(json.load(sys.stdin))))' "$@"
+}
+holding="[Scheduler] Holding Test Break until you are free."
+triggered="[Scheduler] Triggering break: Test Break"
+now_ms() { date +%s%3N; }
+
+"${in_desktop[@]}" zenity --info --text "A presentation" >/dev/null 2>&1 &
+work=$!
+e2e_track $work
+check "another program's window opens" e2e_wait_until 30 window_is zenity
+as_desktop swaymsg '[app_id="zenity"] fullscreen enable, focus' >/dev/null
+check "it is made full screen and has the focus" e2e_wait_until 10 window_is zenity fullscreen focused
+holds_before=$(count "$holding")
+triggers_before=$(count "$triggered")
+start_calmora 8 '"displayTarget": "primary"'
+check "a break due over full-screen work is held" e2e_wait_until 30 more_than "$holding" "$holds_before"
+sleep 4
+check "and does not start while the window stays full screen" test "$(count "$triggered")" -eq "$triggers_before"
+as_desktop swaymsg '[app_id="zenity"] fullscreen disable' >/dev/null
+freed=$(now_ms)
+check "it starts once the window has left full screen" e2e_wait_until 25 more_than "$triggered" "$triggers_before"
+waited=$(($(now_ms) - freed))
+check "about ten seconds later ($waited ms)" test "$waited" -ge 9000 -a "$waited" -le 15000
+e2e_stop_calmora
+kill "$work"
+
+holds_before=$(count "$holding")
+triggers_before=$(count "$triggered")
+start_calmora 20 '"displayTarget": "primary", "startMinimized": false'
+check "Calmora's main window opens, named by its app_id" e2e_wait_until 30 window_is app.calmora.Calmora
+as_desktop swaymsg '[app_id="app.calmora.Calmora"] fullscreen enable, focus' >/dev/null
+check "and is made full screen, with the focus" e2e_wait_until 10 window_is app.calmora.Calmora fullscreen focused
+check "a break due while it is full screen starts on time" e2e_wait_until 40 more_than "$triggered" "$triggers_before"
+check "held by nothing" test "$(count "$holding")" -eq "$holds_before"
 e2e_stop_calmora
 
 e2e_finish

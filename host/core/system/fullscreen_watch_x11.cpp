@@ -1,6 +1,4 @@
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "core/system/busy_watch_linux.hpp"
 
@@ -101,17 +99,8 @@ private:
     Atom m_fullscreen = 0;
 };
 
-bool wayland_session() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (type && std::string(type) == "wayland") || (wayland && *wayland);
-}
-
 }  // namespace
 
-std::unique_ptr<BusyWatch> make_fullscreen_watch() {
-    if (wayland_session()) return std::make_unique<NeverBusy>();
-    return std::make_unique<X11FullscreenWatch>();
-}
+std::unique_ptr<BusyWatch> make_x11_fullscreen_watch() { return std::make_unique<X11FullscreenWatch>(); }
 
 }  // namespace calmora::system

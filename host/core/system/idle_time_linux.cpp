@@ -3,7 +3,8 @@
 #include <time.h>
 
 #include <cstdlib>
-#include <string_view>
+
+#include "core/system/wayland_connection.hpp"
 
 namespace calmora::system {
 
@@ -26,16 +27,12 @@ std::int64_t monotonic_milliseconds() {
 }
 
 std::unique_ptr<IdleTimeSource> make_system_idle_time_source() {
-    auto value_of = [](const char* name) -> std::string_view {
-        const char* value = std::getenv(name);
-        return value ? value : "";
-    };
     std::vector<std::unique_ptr<IdleTimeSource>> sources;
-    if (!value_of("WAYLAND_DISPLAY").empty() || value_of("XDG_SESSION_TYPE") == "wayland") {
+    if (wayland_session()) {
         sources.push_back(std::make_unique<MutterIdleTimeSource>());
         sources.push_back(std::make_unique<WaylandIdleTimeSource>());
         sources.push_back(std::make_unique<ScreenSaverIdleTimeSource>());
-    } else if (!value_of("DISPLAY").empty()) {
+    } else if (const char* display = std::getenv("DISPLAY"); display && *display) {
         sources.push_back(std::make_unique<X11IdleTimeSource>());
     }
     return std::make_unique<FirstAvailableIdleTimeSource>(std::move(sources));

@@ -1,16 +1,12 @@
 #include "core/system/idle_time_linux.hpp"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#include <glib-unix.h>
 #include <wayland-client.h>
 
+#include "core/system/wayland_connection.hpp"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
 
@@ -21,11 +17,6 @@ namespace {
 // How long without input the compositor waits before it tells us the user is idle. The idle
 // time is known to within this much: below it we answer 0.
 constexpr std::uint32_t notification_timeout_ms = 1000;
-
-std::string display_name() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name && *name ? name : "wayland-0";
-}
 
 }  // namespace
 
@@ -68,33 +59,13 @@ struct WaylandIdleTimeSource::Connection {
     static void on_kde_idle(void* data, org_kde_kwin_idle_timeout*) { static_cast<Connection*>(data)->idled(); }
     static void on_kde_resumed(void* data, org_kde_kwin_idle_timeout*) { static_cast<Connection*>(data)->resumed(); }
 
-    // Reads and handles whatever the compositor has sent, without waiting for more. False when the
-    // connection is gone.
-    bool read_events() {
-        while (wl_display_prepare_read(display) != 0)
-            if (wl_display_dispatch_pending(display) < 0) return false;
-        wl_display_flush(display);
-        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-        if (::poll(&readable, 1, 0) > 0) {
-            if (wl_display_read_events(display) < 0) return false;
-        } else {
-            wl_display_cancel_read(display);
-        }
-        return wl_display_dispatch_pending(display) >= 0;
-    }
-
     // Events are handled as they arrive while the main loop runs, so "idled" is timed when the
     // compositor sent it, not at the next question.
     static gboolean on_readable(gint, GIOCondition, gpointer data) {
         auto* self = static_cast<Connection*>(data);
-        if (self->read_events()) return G_SOURCE_CONTINUE;
+        if (read_wayland_events(self->display)) return G_SOURCE_CONTINUE;
         self->watch = 0;
         return G_SOURCE_REMOVE;
-    }
-
-    std::string lost_reason() const {
-        const int error = wl_display_get_error(display);
-        return std::string("the Wayland connection was lost: ") + std::strerror(error ? error : EPIPE);
     }
 
     MonotonicClock clock;
@@ -111,15 +82,15 @@ struct WaylandIdleTimeSource::Connection {
 Result<std::unique_ptr<WaylandIdleTimeSource::Connection>> WaylandIdleTimeSource::open_connection() {
     auto connection = std::make_unique<Connection>(m_clock);
     connection->display = wl_display_connect(nullptr);
-    if (!connection->display) return Error{"cannot connect to the Wayland display " + display_name()};
+    if (!connection->display) return Error{"cannot connect to the Wayland display " + wayland_display_name()};
 
     static const wl_registry_listener registry_listener{&Connection::on_global, &Connection::on_global_removed};
     wl_registry* registry = wl_display_get_registry(connection->display);
     wl_registry_add_listener(registry, &registry_listener, connection.get());
     const int answered = wl_display_roundtrip(connection->display);
     wl_registry_destroy(registry);
-    if (answered < 0) return Error{connection->lost_reason()};
-    if (!connection->seat) return Error{"the Wayland compositor " + display_name() + " has no seat"};
+    if (answered < 0) return Error{wayland_lost_reason(connection->display)};
+    if (!connection->seat) return Error{"the Wayland compositor " + wayland_display_name() + " has no seat"};
 
     // The standard protocol where the compositor has it; KDE's older one (Plasma 5, wlroots up to
     // 0.16) otherwise.
@@ -134,13 +105,11 @@ Result<std::unique_ptr<WaylandIdleTimeSource::Connection>> WaylandIdleTimeSource
             org_kde_kwin_idle_get_idle_timeout(connection->kde_idle, connection->seat, notification_timeout_ms);
         org_kde_kwin_idle_timeout_add_listener(connection->kde_timeout, &listener, connection.get());
     } else {
-        return Error{"the Wayland compositor " + display_name() + " offers no idle notifications"};
+        return Error{"the Wayland compositor " + wayland_display_name() + " offers no idle notifications"};
     }
-    if (wl_display_roundtrip(connection->display) < 0) return Error{connection->lost_reason()};
+    if (wl_display_roundtrip(connection->display) < 0) return Error{wayland_lost_reason(connection->display)};
 
-    connection->watch = g_unix_fd_add(wl_display_get_fd(connection->display),
-                                      static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                      &Connection::on_readable, connection.get());
+    connection->watch = watch_wayland_display(connection->display, &Connection::on_readable, connection.get());
     return connection;
 }
 
@@ -151,8 +120,8 @@ Result<std::int64_t> WaylandIdleTimeSource::idle_milliseconds() {
     if (!m_connection) m_connection = std::make_unique<Result<std::unique_ptr<Connection>>>(open_connection());
     if (!m_connection->ok()) return Error{m_connection->error()};
     Connection& connection = *m_connection->value();
-    if (!connection.read_events()) {
-        Error lost{connection.lost_reason()};
+    if (!read_wayland_events(connection.display)) {
+        Error lost{wayland_lost_reason(connection.display)};
         // A compositor that went away may come back (a restarted session); the next call tries.
         m_connection.reset();
         return lost;

@@ -11,6 +11,7 @@
 
 #include "ext-idle-notify-v1-server-protocol.h"
 #include "kde-idle-server-protocol.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-server-protocol.h"
 
 namespace calmora::testing {
 
@@ -50,8 +51,11 @@ FakeCompositor::FakeCompositor(const std::filesystem::path& runtime_directory, c
     for (Protocol protocol : protocols) {
         if (protocol == Protocol::ext_idle_notify)
             wl_global_create(m_display, &ext_idle_notifier_v1_interface, 1, this, &FakeCompositor::bind_ext_notifier);
-        else
+        else if (protocol == Protocol::kde_idle)
             wl_global_create(m_display, &org_kde_kwin_idle_interface, 1, this, &FakeCompositor::bind_kde_idle);
+        else
+            wl_global_create(m_display, &zwlr_foreign_toplevel_manager_v1_interface, 3, this,
+                             &FakeCompositor::bind_toplevel_manager);
     }
 
     m_task_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -108,6 +112,15 @@ std::vector<FakeCompositor::Notification> FakeCompositor::notifications() {
 int FakeCompositor::connections() {
     int result = 0;
     run([&] { result = m_connections; });
+    return result;
+}
+
+int FakeCompositor::open_connections() {
+    int result = 0;
+    run([&] {
+        wl_client* client = nullptr;
+        wl_client_for_each(client, wl_display_get_client_list(m_display)) ++result;
+    });
     return result;
 }
 
@@ -170,6 +183,73 @@ void FakeCompositor::bind_kde_idle(wl_client* client, void* data, unsigned versi
         }};
     wl_resource* resource = wl_resource_create(client, &org_kde_kwin_idle_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &idle_requests, data, nullptr);
+}
+
+int FakeCompositor::add_toplevel(const std::string& app_id, std::vector<std::uint32_t> states) {
+    int toplevel = 0;
+    run([&] {
+        toplevel = static_cast<int>(m_toplevels.size());
+        m_toplevels.push_back({app_id, std::move(states)});
+        for (wl_resource* manager : m_managers) announce(manager, toplevel);
+    });
+    return toplevel;
+}
+
+void FakeCompositor::set_toplevel_states(int toplevel, std::vector<std::uint32_t> states) {
+    run([&] {
+        m_toplevels.at(static_cast<std::size_t>(toplevel)).states = std::move(states);
+        for (const Handle& handle : m_handles)
+            if (handle.toplevel == toplevel) send_states(handle.resource, m_toplevels[static_cast<std::size_t>(toplevel)]);
+    });
+}
+
+void FakeCompositor::close_toplevel(int toplevel) {
+    run([&] {
+        m_toplevels.at(static_cast<std::size_t>(toplevel)).closed = true;
+        for (const Handle& handle : m_handles)
+            if (handle.toplevel == toplevel) zwlr_foreign_toplevel_handle_v1_send_closed(handle.resource);
+    });
+}
+
+void FakeCompositor::send_states(wl_resource* handle, const Toplevel& toplevel) {
+    wl_array states;
+    wl_array_init(&states);
+    for (std::uint32_t state : toplevel.states)
+        *static_cast<std::uint32_t*>(wl_array_add(&states, sizeof state)) = state;
+    zwlr_foreign_toplevel_handle_v1_send_state(handle, &states);
+    wl_array_release(&states);
+    zwlr_foreign_toplevel_handle_v1_send_done(handle);
+}
+
+void FakeCompositor::announce(wl_resource* manager, int toplevel) {
+    static const struct zwlr_foreign_toplevel_handle_v1_interface handle_requests{
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &destroy_resource, nullptr, nullptr};
+    const Toplevel& described = m_toplevels[static_cast<std::size_t>(toplevel)];
+    if (described.closed) return;
+    wl_resource* handle = wl_resource_create(wl_resource_get_client(manager), &zwlr_foreign_toplevel_handle_v1_interface,
+                                             wl_resource_get_version(manager), 0);
+    wl_resource_set_implementation(handle, &handle_requests, this, [](wl_resource* resource) {
+        auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(resource));
+        std::erase_if(self->m_handles, [resource](const Handle& each) { return each.resource == resource; });
+    });
+    m_handles.push_back({handle, toplevel});
+    zwlr_foreign_toplevel_manager_v1_send_toplevel(manager, handle);
+    zwlr_foreign_toplevel_handle_v1_send_app_id(handle, described.app_id.c_str());
+    send_states(handle, described);
+}
+
+void FakeCompositor::bind_toplevel_manager(wl_client* client, void* data, unsigned version, unsigned id) {
+    static const struct zwlr_foreign_toplevel_manager_v1_interface manager_requests{ignore_request};
+    auto* self = static_cast<FakeCompositor*>(data);
+    wl_resource* manager =
+        wl_resource_create(client, &zwlr_foreign_toplevel_manager_v1_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(manager, &manager_requests, self, [](wl_resource* resource) {
+        auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(resource));
+        std::erase(self->m_managers, resource);
+    });
+    self->m_managers.push_back(manager);
+    for (std::size_t toplevel = 0; toplevel < self->m_toplevels.size(); ++toplevel)
+        self->announce(manager, static_cast<int>(toplevel));
 }
 
 }  // namespace calmora::testing

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Calmora on KDE's compositor (KWin, virtual backend): a break due while another program's window
+# is full screen and focused waits, and starts about ten seconds after that window is gone. KWin
+# tells a program of other programs' windows only when the program's installed desktop entry asks
+# for it and names the program by its path, so the entry here is the build's own, pointed at the
+# copy of the program that runs.
+source "$(dirname "$0")/lib/session.sh"
+e2e_begin "$@"
+
+# KWin misbehaves as root; as root the desktop runs as nobody in a directory of its own. The
+# packaged kwin_wayland carries a file capability that containers may refuse to run: a copy has none.
+desk=$E2E_TMP/kde
+mkdir -m 700 "$desk"
+mkdir -p "$desk/data/applications" "$desk/config" "$desk/cache" "$desk/home" "$desk/bin"
+cp /usr/bin/kwin_wayland "$desk/bin/"
+calmora_program=$(e2e_programs_for "$desk/bin") || { echo "not ok - the programs are copied for the desktop's user"; exit 1; }
+sed "s|^Exec=.*|Exec=$calmora_program|" "$E2E_BUILD/packaging/app.calmora.Calmora.desktop" \
+  > "$desk/data/applications/app.calmora.Calmora.desktop"
+e2e_desktop_user "$desk"
+socket=wayland-calmora-kde
+# A command in the desktop's session, as its user. Every step execs the next, so a command started
+# in the background has the PID that $! tells.
+in_desktop=(env -i PATH=/usr/bin:/bin HOME="$desk/home" XDG_RUNTIME_DIR="$desk" XDG_CONFIG_HOME="$desk/config"
+  XDG_DATA_HOME="$desk/data" XDG_CACHE_HOME="$desk/cache" LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS="unix:path=$desk/bus"
+  WAYLAND_DISPLAY=$socket GDK_BACKEND=wayland "${as_user[@]}")
+
+"${in_desktop[@]}" dbus-daemon --session --nofork --address="unix:path=$desk/bus" >"$E2E_TMP/bus.log" 2>&1 &
+e2e_track $!
+e2e_wait_until 10 test -S "$desk/bus" || { echo "the desktop's bus did not start"; exit 1; }
+"${in_desktop[@]}" kbuildsycoca5 >"$E2E_TMP/sycoca.log" 2>&1
+"${in_desktop[@]}" "$desk/bin/kwin_wayland" --virtual --width 1280 --height 800 --socket "$socket" --no-lockscreen \
+  --no-global-shortcuts --no-kactivities >"$E2E_TMP/kwin.log" 2>&1 &
+e2e_track $!
+e2e_wait_until 30 test -S "$desk/$socket" || { echo "KWin did not start:"; cat "$E2E_TMP/kwin.log"; exit 1; }
+
+log=$E2E_TMP/calmora.log
+touch "$log"
+logged() { grep -q -F "$1" "$log"; }
+
+# Another program's window, full screen from the start (a GTK window that asks for it and says
+# when KWin has made it so).
+"${in_desktop[@]}" /usr/bin/python3 -c '
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+GLib.set_prgname("presentation")
+window = Gtk.Window(title="A presentation")
+window.add(Gtk.Label(label="A presentation"))
+def changed(_, event):
+    if event.new_window_state & Gdk.WindowState.FULLSCREEN:
+        print("full screen", flush=True)
+window.connect("window-state-event", changed)
+window.show_all()
+window.fullscreen()
+Gtk.main()' >"$E2E_TMP/presentation.log" 2>&1 &
+work=$!
+e2e_track $work
+check "another program's window is full screen" e2e_wait_until 30 grep -q "full screen" "$E2E_TMP/presentation.log"
+
+store_dir=$desk/data/app.calmora.Calmora
+"${in_desktop[@]}" mkdir -p "$store_dir"
+"${in_desktop[@]}" python3 "$E2E_LIB/prepare_store.py" "$store_dir/calmora_store.json" 8 \
+  '{"startMinimized": true, "displayTarget": "primary"}' '{"durationSeconds": 300, "skipAfterSeconds": 280}'
+"${in_desktop[@]}" "$calmora_program" >>"$log" 2>&1 &
+CALMORA_PID=$!
+e2e_track "$CALMORA_PID"
+check "a break due over full-screen work is held" e2e_wait_until 40 logged "[Scheduler] Holding Test Break until you are free."
+sleep 4
+check "and does not start while the window stays" bash -c "! grep -q -F 'Triggering break' '$log'"
+kill "$work"
+gone=$(date +%s%3N)
+check "it starts once the window is gone" e2e_wait_until 25 logged "[Scheduler] Triggering break: Test Break"
+waited=$(($(date +%s%3N) - gone))
+check "about ten seconds later ($waited ms)" test "$waited" -ge 9000 -a "$waited" -le 15000
+e2e_stop_calmora
+
+e2e_finish
