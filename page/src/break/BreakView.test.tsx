@@ -232,6 +232,8 @@ describe('what the view shows', () => {
   it('pulses the badge and moves the fill a device pixel at a time', () => {
     const width = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(448);
     openView();
+    // The first tick, and the render that draws the badge and the bar.
+    advance(0);
     advance(1_000);
     const seen = sampleMotion();
     const opacities = new Set(seen.map(([opacity]) => opacity));

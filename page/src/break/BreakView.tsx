@@ -17,7 +17,7 @@ import {
   totalSeconds,
   type BreakInfo,
 } from './countdown';
-import { fillAt, pulseAt, type FillClock } from './motion';
+import { fillAt, fillFrameTime, pulseAt, pulseElapsed, type FillClock } from './motion';
 import './BreakView.css';
 
 // Writes a style property only when its value changes: an unchanged write would still cost a frame.
@@ -86,7 +86,6 @@ export function BreakView({
     if (startTime !== null && endTime !== null) {
       const total = totalSeconds(startTime, endTime);
       const allowedAt = skipAllowedAt(startTime, lock);
-      const openedAt = Date.now();
       let fill: FillClock | null = null;
       const shown = { opacity: '', width: '' };
       // One timer for everything the window shows, set for the next moment any of it changes.
@@ -114,11 +113,14 @@ export function BreakView({
         fill.stepsPerSecond = fillStepsPerSecond((bar?.clientWidth ?? 0) * window.devicePixelRatio, total);
         const fillStep = fillAt(fill, now);
         if (bar !== null) shown.width = show(bar.firstElementChild, 'width', `${fillStep.value}%`, shown.width);
-        next = Math.min(next, fillStep.next);
-        if (!reducedMotion) {
-          const pulse = pulseAt(now - openedAt);
+        if (reducedMotion) {
+          next = Math.min(next, fillStep.next);
+        } else {
+          const elapsed = pulseElapsed(endTime, now);
+          const pulse = pulseAt(elapsed);
           if (badgeRef.current !== null) shown.opacity = show(badgeRef.current, 'opacity', String(pulse.value), shown.opacity);
-          next = Math.min(next, openedAt + pulse.next);
+          const pulseNext = now + (pulse.next - elapsed);
+          next = Math.min(next, pulseNext, fillFrameTime(fillStep.next, pulseNext));
         }
         timer = setTimeout(update, Math.max(1, next - now));
       };
@@ -128,7 +130,7 @@ export function BreakView({
     return () => {
       window.removeEventListener('keydown', onKeyDown);
       if (timer !== undefined) clearTimeout(timer);
-      // The pulse starts again from full opacity, or stays there with reduced motion.
+      // Set up again with reduced motion, the badge stands at full opacity.
       badgeRef.current?.style.removeProperty('opacity');
     };
   }, [breaks, defaultSkipLockDuration, search, reducedMotion]);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fillAt, pulseAt, pulseSteps, type FillClock } from './motion';
+import { fillAt, fillFrameTime, pulseAt, pulseElapsed, pulseSteps, type FillClock } from './motion';
 
 // The break badge's pulse is written out as held steps of opacity; these checks keep that list
 // true to the kit's pulse: opacity 1 → 0.5 → 1 over the cycle, each half eased by
@@ -101,5 +101,26 @@ describe('the fill over time', () => {
   it('never leaves 0 to 100 %', () => {
     expect(fillAt({ ...clock(), openedWith: 200 }, end - 150_000).value).toBe(0);
     expect(fillAt(clock(), end - 1).value).toBeLessThanOrEqual(100);
+  });
+});
+
+describe('frames shared', () => {
+  it('puts a pulse step on every second of the countdown', () => {
+    const end = 1_000_000;
+    for (const secondsLeft of [1, 2, 59, 60]) {
+      const boundary = end - secondsLeft * 1000;
+      const before = pulseAt(pulseElapsed(end, boundary - 1));
+      expect(before.next).toBe(pulseElapsed(end, boundary));
+    }
+  });
+
+  it.each([
+    // fill step due, next pulse step → frame the fill is drawn in
+    [1000, 1000, 1000],
+    [1000, 1125, 1125],
+    [1000, 1126, 1000],
+    [1000, 990, 1000],
+  ])('a fill step due at %i with a pulse step at %i is drawn at %i', (fill, pulse, frame) => {
+    expect(fillFrameTime(fill, pulse)).toBe(frame);
   });
 });

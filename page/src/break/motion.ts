@@ -72,3 +72,18 @@ export function fillAt(clock: FillClock, now: number): Step<number> {
     next: Math.min(secondEnd, secondStart + Math.ceil(((taken + 1) * 1000) / clock.stepsPerSecond)),
   };
 }
+
+// The pulse's clock: its step from full opacity to the first shade falls on a second of the
+// countdown, and so does the step half a cycle later, so the countdown's change each second is
+// drawn in a frame the pulse draws anyway. Every screen's window pulses in time with the others.
+export function pulseElapsed(endTime: number, now: number): number {
+  return now - endTime + pulseStepTimes[1]!;
+}
+
+// A fill step waits for a pulse frame this close behind it: a pixel's move held back by at most
+// one frame of the pulse costs no frame of its own.
+const fillWaitsForPulseMilliseconds = 125;
+
+export function fillFrameTime(fillNext: number, pulseNext: number): number {
+  return pulseNext >= fillNext && pulseNext - fillNext <= fillWaitsForPulseMilliseconds ? pulseNext : fillNext;
+}
