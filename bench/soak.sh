@@ -109,6 +109,8 @@ count_cycles() {
 echo "calmora: $binary"
 E2E_SCREEN=1920x1080x24 e2e_start_desktop 1
 start_calmora soak "$(soak_store)"
+# calmora's log is made by the background start, which a busy machine may run a moment later.
+e2e_wait_until 10 test -e "$run_log" || { echo "  calmora made no log"; exit 1; }
 exec {log_descriptor}<"$run_log"
 count_cycles 1 $((first_break_in + 30)) || { echo "  the first break never came"; exit 1; }
 take_core_figures "the first break"
