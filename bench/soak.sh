@@ -87,30 +87,37 @@ take_core_figures() {
 # open from the start, so a cleaner that empties /tmp during the long run cannot take it away.
 breaks_triggered() { grep -c '\[Scheduler\] Triggering break: Soak soak-' "/proc/$$/fd/$log_descriptor"; }
 
-# Waits up to $2 seconds until $1 breaks have started and no break window is left; sets
-# seen_cycles to the breaks started.
+# Waits until $1 breaks have started and no break window is left, for as long as breaks keep
+# coming: it gives up once $2 seconds pass without a new one. Sets seen_cycles to the breaks started.
+# A busy machine draws each break late and so pushes every later one back; a fixed deadline for
+# the whole run cut runs short on such a machine.
 count_cycles() {
-  local want=$1 deadline=$(($(now_ms) + $2 * 1000))
-  while (($(now_ms) < deadline)); do
+  local want=$1 stall_ms=$(($2 * 1000)) last_seen=-1 deadline
+  while :; do
     calmora_running || { report_early_exit; return 1; }
     seen_cycles=$(breaks_triggered)
     ((seen_cycles >= want)) && (($(visible_break_windows) == 0)) && return 0
+    if ((seen_cycles != last_seen)); then
+      last_seen=$seen_cycles
+      deadline=$(($(now_ms) + stall_ms))
+    fi
+    (($(now_ms) < deadline)) || return 1
     sleep 0.5
   done
-  return 1
 }
 
 echo "calmora: $binary"
 E2E_SCREEN=1920x1080x24 e2e_start_desktop 1
 start_calmora soak "$(soak_store)"
+# calmora's log is made by the background start, which a busy machine may run a moment later.
+e2e_wait_until 10 test -e "$run_log" || { echo "  calmora made no log"; exit 1; }
 exec {log_descriptor}<"$run_log"
 count_cycles 1 $((first_break_in + 30)) || { echo "  the first break never came"; exit 1; }
 take_core_figures "the first break"
 uss_before=$uss_kb fds_before=$fds
 
 started=$(now_ms)
-# A busy machine draws the breaks late, and each late break pushes the next one back.
-count_cycles $((cycles + 1)) $((60 + cycles * (gap_seconds + 2) + 60))
+count_cycles $((cycles + 1)) 90
 seen_cycles=$((seen_cycles - 1))
 echo "  $seen_cycles breaks came and went in $((($(now_ms) - started) / 1000)) s"
 take_core_figures "the last break"

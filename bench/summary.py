@@ -21,7 +21,7 @@ ROWS = [
     ("closed_cpu_s_per_min", "main window closed, window server gone: CPU", "s/min", "-", "keep"),
     ("break_1screen_cpu_s_per_min", "break window, one 1920x1080 screen: CPU", "s/min", "17.2 (11.0 idle box)", "<= 1.0"),
     ("break_3screen_cpu_s_per_min", "break windows, three screens: CPU", "s/min", "31.4 (20.6 idle box)", "<= 2.0"),
-    ("break_1screen_still_cpu_s_per_min", "break window, one screen, reduced motion: CPU", "s/min", "-", "the floor"),
+    ("break_1screen_still_cpu_s_per_min", "break window, one screen, reduced motion: CPU", "s/min", "~1.3", "the floor"),
     ("break_1screen_uss_mib", "break window, one screen: USS, whole tree", "MiB", "80.6, 100.4 max", "less"),
     ("break_1screen_web_uss_mib", "  of which the web process", "MiB", "63.7", "less"),
     ("break_1screen_network_uss_mib", "  of which the network process", "MiB", "11.4", "less"),

@@ -68,18 +68,19 @@ describe('AppRoot', () => {
   });
 
   it('shows the break view with the break from the loaded list and follows later list changes', async () => {
-    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    // Only the clock stands still: the view's first tick comes from a real timer at once.
+    vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(start);
     render(<AppRoot search={`?window=break&id=eye-rest&endTime=${start + 60_000}&startTime=${start}`} />);
     await settle();
-    act(() => void vi.advanceTimersByTime(100));
+    await settle();
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Eye Rest');
     expect(screen.getByText('01:00')).toBeTruthy();
     expect(host.callsOf('scheduler.status')).toEqual([]);
 
     const renamed = presetBreaks().map((item) => (item.id === 'eye-rest' ? { ...item, name: 'Look Away' } : item));
     act(() => dispatchBridgeEvent('breaks-changed', { breaks: renamed }));
-    act(() => void vi.advanceTimersByTime(100));
+    await settle();
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Look Away');
   });
 

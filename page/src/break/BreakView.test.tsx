@@ -41,7 +41,7 @@ function openView({ breaks = [water], search = breakSearch(water.id, 120), defau
   return { onClose, view };
 }
 
-// Moves the wall clock and lets the 100 ms timer run.
+// Moves the wall clock and lets the view's timer run.
 function advance(milliseconds: number) {
   act(() => {
     vi.advanceTimersByTime(milliseconds);
@@ -84,9 +84,12 @@ describe('counting a break down', () => {
     expect(skipText()).toBe('Skip in 1s');
     advance(100);
     expect(skipButton()).not.toBeNull();
+    expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('50');
+    // The fill glides there over the next second.
+    advance(1_000);
     expect(progressWidth()).toBe('50%');
 
-    advance(59_000);
+    advance(58_000);
     expect(countdownText()).toBe('00:01');
     expect(onClose).not.toHaveBeenCalled();
 
@@ -215,23 +218,52 @@ describe('what the view shows', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
-  it('drops the pulse and the bar transition with reduced motion', () => {
-    const { view } = openView({ reducedMotion: true });
-    advance(100);
-    expect(view.container.querySelector('.break-view')?.classList.contains('break-view--still')).toBe(true);
-  });
+  // The badge's opacity and the fill's width, in percent, every 50 ms over two seconds.
+  function sampleMotion(): Array<[string, number]> {
+    const badge = screen.getByTestId('break-badge') as HTMLElement;
+    const seen: Array<[string, number]> = [];
+    for (let elapsed = 0; elapsed < 2_000; elapsed += 50) {
+      advance(50);
+      seen.push([badge.style.opacity, Number.parseFloat(progressWidth())]);
+    }
+    return seen;
+  }
 
-  it('moves the fill in steps of one device pixel once the bar has been laid out', () => {
+  it('pulses the badge and moves the fill a device pixel at a time', () => {
     const width = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(448);
     openView();
-    advance(100);
-    const fill = screen.getByTestId('break-progress') as HTMLElement;
-    // Drawn before the bar's width was known: as smooth as the screen allows.
-    expect(fill.style.transitionTimingFunction).toBe('steps(60, end)');
-    // 448 pixels over 120 seconds: under four pixels a second.
+    // The first tick, and the render that draws the badge and the bar.
+    advance(0);
     advance(1_000);
-    expect(fill.style.transitionTimingFunction).toBe('steps(4, end)');
+    const seen = sampleMotion();
+    const opacities = new Set(seen.map(([opacity]) => opacity));
+    expect(opacities.size).toBe(9);
+    expect(opacities.has('0.5')).toBe(true);
+    // 448 pixels over 120 seconds: four steps of a quarter second's share a second.
+    const widths = [...new Set(seen.map(([, percent]) => percent))];
+    expect(widths).toHaveLength(9);
+    widths.forEach((percent, index) => expect(percent).toBeCloseTo((index / 4 / 120) * 100, 9));
     width.mockRestore();
+  });
+
+  it('holds the badge still and moves the fill once a second with reduced motion', () => {
+    const { view } = openView({ reducedMotion: true });
+    advance(1_000);
+    expect(view.container.querySelector('.break-view')?.classList.contains('break-view--still')).toBe(true);
+    const seen = sampleMotion();
+    expect(new Set(seen.map(([opacity]) => opacity))).toEqual(new Set(['']));
+    expect([...new Set(seen.map(([, percent]) => percent))].map((percent) => percent.toFixed(4))).toEqual(
+      [1, 2, 3].map((second) => ((second / 120) * 100).toFixed(4)),
+    );
+  });
+
+  it('comes back to full opacity when reduced motion is switched on', () => {
+    const { onClose, view } = openView();
+    advance(1_000);
+    expect((screen.getByTestId('break-badge') as HTMLElement).style.opacity).not.toBe('1');
+    view.rerender(<BreakView breaks={[water]} search={breakSearch(water.id, 120)} defaultSkipLockDuration={60} reducedMotion onClose={onClose} />);
+    advance(2_000);
+    expect((screen.getByTestId('break-badge') as HTMLElement).style.opacity).toBe('');
   });
 
   it('always uses the light palette', () => {

@@ -17,9 +17,14 @@ import {
   totalSeconds,
   type BreakInfo,
 } from './countdown';
+import { fillAt, fillFrameTime, pulseAt, pulseElapsed, type FillClock } from './motion';
 import './BreakView.css';
 
-const tickMilliseconds = 100;
+// Writes a style property only when its value changes: an unchanged write would still cost a frame.
+function show(element: Element | null, property: 'opacity' | 'width', value: string, last: string): string {
+  if (value !== last && element instanceof HTMLElement) element.style[property] = value;
+  return value;
+}
 
 // Closing its own window is the view's whole signal to the core, which learns of it from the
 // window-destroyed event. The request is not awaited and a failure is not retried.
@@ -56,6 +61,8 @@ export function BreakView({
   const [info, setInfo] = useState<BreakInfo | null>(null);
   const [counting, setCounting] = useState<Counting | null>(null);
   const barRef = useRef<HTMLDivElement>(null);
+  const badgeRef = useRef<HTMLDivElement>(null);
+  const openingPercent = useRef<number | null>(null);
   // Held in a ref so that a caller's new function does not restart the countdown.
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -75,34 +82,58 @@ export function BreakView({
     window.addEventListener('keydown', onKeyDown);
 
     const { startTime, endTime } = parameters;
-    let timer: ReturnType<typeof setInterval> | undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
     if (startTime !== null && endTime !== null) {
       const total = totalSeconds(startTime, endTime);
       const allowedAt = skipAllowedAt(startTime, lock);
-      timer = setInterval(() => {
+      let fill: FillClock | null = null;
+      const shown = { opacity: '', width: '' };
+      // One timer for everything the window shows, set for the next moment any of it changes.
+      const update = () => {
+        timer = undefined;
         const now = Date.now();
         const remaining = remainingSeconds(endTime, now);
         if (remaining <= 0) {
-          clearInterval(timer);
-          timer = undefined;
           close();
           return;
         }
         const wait = skipWait(allowedAt, now);
-        // Most ticks change nothing on screen; keeping the same state skips their render.
+        // Most seconds change only the countdown; keeping the same state skips a render.
         setCounting((last) =>
           last !== null && last.total === total && last.remaining === remaining && last.skipWait === wait
             ? last
             : { total, remaining, skipWait: wait },
         );
-      }, tickMilliseconds);
+        let next = endTime - (remaining - 1) * 1000;
+        if (wait > 0) next = Math.min(next, allowedAt - (wait - 1) * 1000);
+
+        // Until the first render the bar and the badge are not there yet; their steps count all the same.
+        const bar = barRef.current;
+        fill ??= { endTime, total, openedWith: remaining, stepsPerSecond: 1, still: reducedMotion };
+        fill.stepsPerSecond = fillStepsPerSecond((bar?.clientWidth ?? 0) * window.devicePixelRatio, total);
+        const fillStep = fillAt(fill, now);
+        if (bar !== null) shown.width = show(bar.firstElementChild, 'width', `${fillStep.value}%`, shown.width);
+        if (reducedMotion) {
+          next = Math.min(next, fillStep.next);
+        } else {
+          const elapsed = pulseElapsed(endTime, now);
+          const pulse = pulseAt(elapsed);
+          if (badgeRef.current !== null) shown.opacity = show(badgeRef.current, 'opacity', String(pulse.value), shown.opacity);
+          const pulseNext = now + (pulse.next - elapsed);
+          next = Math.min(next, pulseNext, fillFrameTime(fillStep.next, pulseNext));
+        }
+        timer = setTimeout(update, Math.max(1, next - now));
+      };
+      timer = setTimeout(update, 0);
     }
 
     return () => {
       window.removeEventListener('keydown', onKeyDown);
-      if (timer !== undefined) clearInterval(timer);
+      if (timer !== undefined) clearTimeout(timer);
+      // Set up again with reduced motion, the badge stands at full opacity.
+      badgeRef.current?.style.removeProperty('opacity');
     };
-  }, [breaks, defaultSkipLockDuration, search]);
+  }, [breaks, defaultSkipLockDuration, search, reducedMotion]);
 
   // The skip button replacing the lock's text is said once, when it happens; a window that opens
   // with the button already there says nothing more than its content.
@@ -122,13 +153,13 @@ export function BreakView({
 
   const Icon = breakIconComponent(info.icon);
   const percent = progressPercent(counting.remaining, counting.total);
-  const barPixels = (barRef.current?.clientWidth ?? 0) * window.devicePixelRatio;
-  const fillTiming = `steps(${fillStepsPerSecond(barPixels, counting.total)}, end)`;
+  // The fill's first width; the timer moves it from there.
+  openingPercent.current ??= percent;
   return (
     <main class={classes}>
       <div class="break-view__column">
         <div class="break-view__intro">
-          <div class="break-view__badge" data-testid="break-badge">
+          <div ref={badgeRef} class="break-view__badge" data-testid="break-badge">
             <Icon class="break-view__icon" aria-hidden="true" data-icon={info.icon} />
           </div>
           <div class="break-view__texts">
@@ -149,11 +180,8 @@ export function BreakView({
             aria-valuemax={100}
             aria-valuenow={Math.round(percent)}
           >
-            <div
-              class="break-view__fill"
-              data-testid="break-progress"
-              style={{ width: `${percent}%`, transitionTimingFunction: fillTiming }}
-            />
+            {/* Its width is the timer's to set, step by step. */}
+            <div class="break-view__fill" data-testid="break-progress" style={{ width: `${openingPercent.current}%` }} />
           </div>
         </div>
         <div class="break-view__skip">
