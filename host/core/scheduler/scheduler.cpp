@@ -584,6 +584,8 @@ void Scheduler::release_hold(Instant now) {
 }
 
 void Scheduler::update_watching(bool wanted) {
+    // Most ticks of the day neither want nor hold a watch: they need not read the settings.
+    if (!wanted && !m_watching_calls && !m_watching_fullscreen) return;
     const model::GlobalSettings settings = m_settings.typed();
     const bool calls = wanted && settings.hold_during_calls;
     const bool fullscreen = wanted && settings.hold_during_fullscreen;
