@@ -12,10 +12,9 @@ constexpr std::chrono::seconds monitor_report_timeout{5};
 }
 
 WindowManager::WindowManager(std::filesystem::path server_executable, const BridgeRouter& router,
-                             TimerFactory& timers, std::chrono::milliseconds server_idle_time)
+                             TimerFactory& timers)
     : m_router(router),
       m_timers(timers),
-      m_server_idle_time(server_idle_time),
       m_connection(std::move(server_executable)),
       m_idle_timer(timers.make_timer()),
       m_monitor_timeout(timers.make_timer()),
@@ -38,6 +37,7 @@ bool WindowManager::ensure_server() {
     if (m_connection.running()) return m_connection.connected();
     if (m_restart_timer->running()) return false;
     m_monitors_reported = false;
+    m_server_made_windows = false;
     if (auto started = m_connection.start(); !started) {
         if (!m_streak_logged) log::error(started.error());
         m_streak_logged = true;
@@ -111,6 +111,7 @@ void WindowManager::materialize(const std::string& label, Window& window) {
     WindowOptions options = window.options;
     options.visible = window.visible;
     window.materialized = true;
+    m_server_made_windows = true;
     m_connection.send(protocol::to_server::CreateWindow{window.id, label, options});
 }
 
@@ -349,7 +350,11 @@ void WindowManager::update_idle_timer() {
         return;
     }
     if (m_idle_timer->running()) return;
-    m_idle_timer->start_once(m_server_idle_time, [this] {
+    bool holds_hidden = false;
+    for (const auto& entry : m_windows) holds_hidden = holds_hidden || entry.second.materialized;
+    const auto idle_time =
+        m_server_made_windows && !holds_hidden ? server_idle_time_holding_nothing : default_server_idle_time;
+    m_idle_timer->start_once(idle_time, [this] {
         log::debug("no window visible for a while: ending the window server");
         for (auto& entry : m_windows) entry.second.materialized = false;
         m_healthy_timer->stop();

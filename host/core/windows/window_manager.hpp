@@ -1,8 +1,9 @@
 #pragma once
 // The window service of the core over the window server. Every window is known here from its
 // creation; the window server is started when one must be on screen, holds the windows while
-// it runs, and is told to exit once no window has been visible for a while. Hidden windows
-// outlive the server: they are made again when shown.
+// it runs, and is told to exit once no window has been visible for a while: longer while it holds
+// a hidden window the user may bring back, shorter once every window it made is closed. Hidden
+// windows outlive the server: they are made again when shown.
 //
 // A window server that fails (cannot be started, crashes, or ends on its own) is started again:
 // after a single crash at once, after further failures in a row with a pause that doubles each
@@ -28,17 +29,21 @@ namespace calmora::windows {
 
 class WindowManager final : public WindowService {
 public:
-    // How long the window server may run with no window on screen. Reopening the main window or
-    // the tray panel within this time costs nothing; after it, the ~150 MB of a web view and the
-    // toolkit go back to the system.
+    // How long the window server may run with no window on screen while it holds a hidden one
+    // (the main window, the tray panel) or has made none yet (started ahead of a break). Reopening
+    // the main window or the tray panel within this time costs nothing; after it, the ~100 MB of a
+    // web view and the toolkit go back to the system.
     static constexpr std::chrono::seconds default_server_idle_time{30};
+    // How long it may run once every window it made has been closed, as at the end of a break:
+    // there is nothing to reopen, only a window that follows straight on (the next break of a
+    // chain) to wait for. About forty breaks a day each keep it this long.
+    static constexpr std::chrono::seconds server_idle_time_holding_nothing{5};
     static constexpr std::chrono::seconds first_restart_delay{1};
     static constexpr std::chrono::seconds longest_restart_delay{60};
     // A server that has run this long ends a streak of failures.
     static constexpr std::chrono::seconds healthy_run_time{10};
 
-    WindowManager(std::filesystem::path server_executable, const BridgeRouter& router, TimerFactory& timers,
-                  std::chrono::milliseconds server_idle_time = default_server_idle_time);
+    WindowManager(std::filesystem::path server_executable, const BridgeRouter& router, TimerFactory& timers);
     ~WindowManager() override;
 
     void create_window(const std::string& label, const WindowOptions& options) override;
@@ -64,6 +69,8 @@ public:
     pid_t server_pid() const { return m_connection.pid(); }
     // Failures of the window server in a row (0 once one has kept running).
     int server_failures() const { return m_failures; }
+    // The server runs with no window on screen and is told to end when the idle time is over.
+    bool ending_when_idle() const { return m_idle_timer->running(); }
     // A restart after a failure is due (the server starts then if a window wants it).
     bool restart_pending() const { return m_restart_timer->running(); }
 
@@ -94,7 +101,6 @@ private:
 
     const BridgeRouter& m_router;
     TimerFactory& m_timers;
-    std::chrono::milliseconds m_server_idle_time;
     WindowServerConnection m_connection;
     std::unique_ptr<Timer> m_idle_timer;
     std::unique_ptr<Timer> m_monitor_timeout;
@@ -108,6 +114,8 @@ private:
     protocol::WindowId m_last_id = 0;
     std::vector<Monitor> m_monitors;
     bool m_monitors_reported = false;
+    // The running server has made a window (not only been started ahead of one).
+    bool m_server_made_windows = false;
     std::vector<std::function<void(std::optional<std::vector<Monitor>>)>> m_monitor_requests;
     // Save dialogs on screen, by request id; a dialog keeps the window server running.
     std::map<std::int64_t, std::function<void(std::optional<std::string>)>> m_save_requests;

@@ -1,5 +1,6 @@
-// The window manager's restarts of a window server that fails: real processes (small scripts in
-// the server's place) on the real main loop, and the restart delays on timers the test moves.
+// The window manager and the window server's life: restarts of one that fails, and its end once
+// no window is on screen. Real processes (small scripts in the server's place) on the real main
+// loop, and the delays on timers the test moves.
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,68 @@ TEST_F(WindowServerRestarts, AMissingServerIsReportedOnceAndTriedAgainLater) {
     timers.advance(2 * second);
     EXPECT_TRUE(manager.server_running());
     EXPECT_TRUE(started_times(1));
+}
+
+// A server that answers each window's closing as the real one does, so the manager sees it end.
+constexpr const char* closing_server = R"(exec python3 -c '
+import json, os, struct
+def read(n):
+    data = b""
+    while len(data) < n:
+        chunk = os.read(3, n - len(data))
+        if not chunk: raise SystemExit(0)
+        data += chunk
+    return data
+while True:
+    message = json.loads(read(struct.unpack(">I", read(4))[0]))
+    if message["type"] == "close_window":
+        reply = json.dumps({"type": "window_destroyed", "window_id": message["window_id"]}).encode()
+        os.write(3, struct.pack(">I", len(reply)) + reply)
+')";
+
+class WindowServerIdle : public WindowServerRestarts {
+protected:
+    void show(const std::string& label) {
+        WindowOptions options;
+        options.visible = true;
+        manager.create_window(label, options);
+    }
+    // Runs the idle time on the moved timers: true when the server was still running just before
+    // `seconds` had passed and had been told to end at `seconds`.
+    bool ends_after(long long seconds) {
+        if (!run_until([&] { return manager.ending_when_idle(); })) return false;
+        timers.advance(seconds * second - 1);
+        if (!manager.server_running()) return false;
+        timers.advance(1);
+        return !manager.server_running();
+    }
+};
+
+TEST_F(WindowServerIdle, EndsSoonOnceEveryWindowIsClosedAndLaterWhileOneIsHiddenOrNoneWasMade) {
+    server_does(closing_server);
+
+    // A break's windows closed: nothing is left to reopen.
+    show("break_window_0");
+    show("break_window_1");
+    manager.close("break_window_0");
+    manager.close("break_window_1");
+    EXPECT_TRUE(ends_after(WindowManager::server_idle_time_holding_nothing.count()));
+
+    // The main window hidden: it may come back at once.
+    show("main");
+    manager.hide("main");
+    EXPECT_TRUE(ends_after(WindowManager::default_server_idle_time.count()));
+
+    // Started ahead of a break whose window has not come yet.
+    manager.prepare_for_windows();
+    EXPECT_TRUE(ends_after(WindowManager::default_server_idle_time.count()));
+
+    // A break ended while the hidden main window is still held.
+    show("main");
+    manager.hide("main");
+    show("break_window_0");
+    manager.close("break_window_0");
+    EXPECT_TRUE(ends_after(WindowManager::default_server_idle_time.count()));
 }
 
 }  // namespace
