@@ -43,6 +43,8 @@ export interface AppRootProps {
 }
 
 export function AppRoot({ search = window.location.search }: AppRootProps) {
+  // The stores listen for the core's events from their creation, before the first call below:
+  // the window server holds a page's events until its first call.
   const [stores] = useState<Stores>(() => ({
     settings: createSettingsStore(),
     breaks: createBreakStore(),

@@ -235,7 +235,7 @@ void PageWindow::deliver_event(const std::string& script) {
     m_held_events.push_back(script);
 }
 
-void PageWindow::page_loaded() {
+void PageWindow::page_listens() {
     m_page_ready = true;
     m_dropping_events = false;
     while (!m_held_events.empty()) {
@@ -310,10 +310,9 @@ void PageWindow::on_destroy(GtkWidget*, gpointer self) {
 }
 
 void PageWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    auto* window = static_cast<PageWindow*>(self);
-    if (event == WEBKIT_LOAD_STARTED) window->m_page_ready = false;
-    // By the end of the load the page's scripts have run and its event listeners exist.
-    if (event == WEBKIT_LOAD_FINISHED) window->page_loaded();
+    // A new document has no listeners until its scripts have run. The end of the load is no
+    // sign that they have: WebKit can report it while the page's module script is still to run.
+    if (event == WEBKIT_LOAD_STARTED) static_cast<PageWindow*>(self)->m_page_ready = false;
 }
 
 void PageWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
@@ -364,6 +363,9 @@ gboolean PageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
 gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self) {
     auto* window = static_cast<PageWindow*>(self);
+    // The page sets up its event listeners before it asks for anything, so its first call says
+    // that it listens; the events held until then go ahead of the call.
+    if (!window->m_page_ready) window->page_listens();
     auto call = read_call(value);
     if (!call) {
         log::warning("window " + window->m_label + ": call refused: " + call.error());

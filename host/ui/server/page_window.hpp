@@ -78,8 +78,9 @@ public:
     void move(int x, int y);
     // Destroys the window; the observer hears of it through `window_destroyed`.
     void destroy();
-    // Delivers an event script to the page. Until the page has loaded (its event listeners exist
-    // only then) scripts are held and then run in the order they came, so no event is lost.
+    // Delivers an event script to the page. Until the page listens (it makes its first call once
+    // its event listeners exist) scripts are held and then run in the order they came, so no
+    // event is lost.
     void deliver_event(const std::string& script);
 
 private:
@@ -87,7 +88,7 @@ private:
     void build(const PageWindowSetup& setup);
     void disconnect();
     void run_script(const std::string& script);
-    void page_loaded();
+    void page_listens();
     void page_process_ended(WebKitWebProcessTerminationReason reason);
 
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
