@@ -68,6 +68,9 @@ PY
 }
 
 core_uss_kb() { memory_of "$calmora_pid" | cut -d' ' -f1; }
+# The core's written pages (heap, stacks, relocated data): unlike USS, not changed by whether
+# another program on the machine maps the same libraries' pages.
+core_dirty_kb() { awk '/^Private_Dirty:/ { print $2 }' "/proc/$calmora_pid/smaps_rollup" 2>/dev/null || echo 0; }
 core_fds() { find "/proc/$calmora_pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
 tree_size() { tree_pids "$calmora_pid" "$run_tag" | wc -l; }
 window_server_gone() { [[ -z $(ui_pids) ]]; }
@@ -78,9 +81,10 @@ take_core_figures() {
   e2e_wait_until "$server_exit_timeout" window_server_gone || echo "  the window server is still up after $1"
   sleep 2
   uss_kb=$(core_uss_kb)
+  dirty_kb=$(core_dirty_kb)
   fds=$(core_fds)
   tree=$(tree_size)
-  echo "  after $1: core USS $uss_kb KiB, $fds descriptors, $tree process(es) in the tree"
+  echo "  after $1: core USS $uss_kb KiB (written $dirty_kb KiB), $fds descriptors, $tree process(es) in the tree"
 }
 
 # Breaks the core has started so far, from its log. The log is read through a descriptor held
@@ -114,20 +118,21 @@ e2e_wait_until 10 test -e "$run_log" || { echo "  calmora made no log"; exit 1; 
 exec {log_descriptor}<"$run_log"
 count_cycles 1 $((first_break_in + 30)) || { echo "  the first break never came"; exit 1; }
 take_core_figures "the first break"
-uss_before=$uss_kb fds_before=$fds
+uss_before=$uss_kb dirty_before=$dirty_kb fds_before=$fds
 
 started=$(now_ms)
 count_cycles $((cycles + 1)) 90
 seen_cycles=$((seen_cycles - 1))
 echo "  $seen_cycles breaks came and went in $((($(now_ms) - started) / 1000)) s"
 take_core_figures "the last break"
-uss_after=$uss_kb fds_after=$fds tree_after=$tree
+uss_after=$uss_kb dirty_after=$dirty_kb fds_after=$fds tree_after=$tree
 for pid in $(tree_pids "$calmora_pid" "$run_tag"); do
   [[ $pid == "$calmora_pid" ]] || echo "  left over: $pid $(process_name "$pid")"
 done
-echo "  => over $seen_cycles cycles: core USS $((uss_after - uss_before)) KiB, descriptors $((fds_after - fds_before)), processes left $((tree_after - 1))"
+echo "  => over $seen_cycles cycles: core USS $((uss_after - uss_before)) KiB (written $((dirty_after - dirty_before)) KiB), descriptors $((fds_after - fds_before)), processes left $((tree_after - 1))"
 record soak_cycles "$seen_cycles"
 record soak_uss_growth_kib $((uss_after - uss_before))
+record soak_dirty_growth_kib $((dirty_after - dirty_before))
 record soak_fd_growth $((fds_after - fds_before))
 record soak_leftover_processes $((tree_after - 1))
 stop_calmora

@@ -39,6 +39,7 @@ ROWS = [
     ("workday_cpu_s_per_day", "workday: CPU over the working hours", "s/day", "1432", "<= 60"),
     ("soak_cycles", "soak: break cycles run", "", "-", ">= 300"),
     ("soak_uss_growth_kib", "soak: core USS, after the last minus the first", "KiB", "-", "<= 64"),
+    ("soak_dirty_growth_kib", "  of which written pages (heap, relocations)", "KiB", "-", "<= 64"),
     ("soak_fd_growth", "soak: core descriptors, last minus first", "", "-", "0"),
     ("soak_leftover_processes", "soak: processes left besides the core", "", "-", "0"),
     ("pause_renames_per_12h", "12-hour pause: store file replacements", "", "43200", "cheap"),
