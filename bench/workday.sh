@@ -80,8 +80,10 @@ seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b - a) / 10
 run_break_cycle() {
   echo "== waiting, then one break of $break_seconds s on one screen"
   # The window server starts 3 s before the due time: the waiting stretch ends just before that.
+  # Nobody touches the bench's desktop, so from the third round on its idle time passes the
+  # five minutes after which a due break is postponed: idle handling is off.
   local due_in=$((settle_seconds + wait_seconds + 4))
-  start_calmora cycle "$(break_store "$due_in" '{"displayTarget": "primary", "startMinimized": true, "showSystemTrayIcon": true}' \
+  start_calmora cycle "$(break_store "$due_in" '{"displayTarget": "primary", "startMinimized": true, "showSystemTrayIcon": true, "idleEnabled": false}' \
     "{\"durationSeconds\": $break_seconds, \"skipAfterSeconds\": $break_seconds}")"
   sleep "$settle_seconds"
   calmora_running || { report_early_exit; return 1; }
