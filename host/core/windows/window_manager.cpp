@@ -350,8 +350,9 @@ void WindowManager::update_idle_timer() {
         return;
     }
     if (m_idle_timer->running()) return;
-    bool holds_hidden = false;
-    for (const auto& entry : m_windows) holds_hidden = holds_hidden || entry.second.materialized;
+    // Nothing is on screen, so a window the server still holds is a hidden one.
+    const bool holds_hidden =
+        std::any_of(m_windows.begin(), m_windows.end(), [](const auto& entry) { return entry.second.materialized; });
     const auto idle_time =
         m_server_made_windows && !holds_hidden ? server_idle_time_holding_nothing : default_server_idle_time;
     m_idle_timer->start_once(idle_time, [this] {
