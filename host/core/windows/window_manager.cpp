@@ -11,8 +11,7 @@ namespace {
 constexpr std::chrono::seconds monitor_report_timeout{5};
 }
 
-WindowManager::WindowManager(std::filesystem::path server_executable, const BridgeRouter& router,
-                             TimerFactory& timers)
+WindowManager::WindowManager(std::filesystem::path server_executable, const BridgeRouter& router, TimerFactory& timers)
     : m_router(router),
       m_timers(timers),
       m_connection(std::move(server_executable)),
