@@ -19,7 +19,7 @@ constexpr int fallback_height = 600;
 // A page that crashes again this soon after the last crash is not loaded a third time.
 constexpr gint64 repeated_crash_window_us = 30 * G_USEC_PER_SEC;
 
-// Events held for a page that never finishes loading are dropped from the oldest on, so a
+// Events held for a page that never starts listening are dropped from the oldest on, so a
 // broken page cannot hold memory without bound. No page of ours waits for anywhere near this.
 constexpr std::size_t max_held_events = 1000;
 
@@ -228,7 +228,8 @@ void PageWindow::deliver_event(const std::string& script) {
         return;
     }
     if (m_held_events.size() == max_held_events) {
-        if (!m_dropping_events) log::warning("window " + m_label + ": its page has not loaded; dropping its oldest events");
+        if (!m_dropping_events)
+            log::warning("window " + m_label + ": its page does not listen yet; dropping its oldest events");
         m_dropping_events = true;
         m_held_events.pop_front();
     }
