@@ -1,16 +1,17 @@
-# Two commands set everything up on a fresh Debian 12 machine: `make run` and `make test`.
+# Two commands set everything up on a fresh Debian 12 or 13 machine: `make run` and `make test`.
 SHELL := /bin/bash
+# `make build` and `make run` build the programs alone in $(BUILD_DIR), as a release is built, and
+# install only what building and running need. The tests drive the windows with WebDriver, which
+# only an automation build allows: they build in a folder of their own, $(TEST_BUILD_DIR), with
+# the unit tests, so switching between the two rebuilds nothing.
 BUILD_DIR ?= build
+TEST_BUILD_DIR ?= build-test
 BUILD_TYPE ?= RelWithDebInfo
-# The tests drive the windows with WebDriver, which only an automation build allows; `make build`,
-# `make run` and `make bench` build without it, as a release does.
-AUTOMATION ?= OFF
 # Runs of each benchmark that `make bench` takes its medians and maxima over.
 BENCH_RUNS ?= 3
-test unit-test e2e-test: AUTOMATION = ON
 # The unit tests and the fuzz targets' corpora under AddressSanitizer and UBSan.
 SANITIZE_DIR ?= build-sanitize
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+SANITIZER_ENV := G_SLICE=always-malloc G_DEBUG=gc-friendly ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # `make install` puts Calmora under $(DESTDIR)$(PREFIX); `make deb` leaves the package in $(DEB_DIR).
 PREFIX ?= /usr/local
@@ -20,13 +21,16 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_TARGET ?= records
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps page build run install uninstall deb test unit-test page-test e2e-test sanitize-build \
-	sanitize-test fuzz-replay fuzz bench clean
+.PHONY: all deps test-deps page build test-build run install uninstall deb test unit-test page-test e2e-test \
+	sanitize-build sanitize-test fuzz-replay fuzz bench clean
 
 all: build
 
 deps:
-	@scripts/ensure-deps.sh
+	@scripts/ensure-deps.sh run
+
+test-deps:
+	@scripts/ensure-deps.sh test
 
 page/node_modules/.package-lock.json: page/package-lock.json
 	cd page && npm ci --no-audit --no-fund
@@ -36,9 +40,14 @@ page: deps page/node_modules/.package-lock.json
 	cd page && npm run build
 
 build: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCALMORA_AUTOMATION=$(AUTOMATION) \
-		-DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCALMORA_AUTOMATION=OFF \
+		-DCALMORA_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j$$(nproc)
+
+test-build: test-deps page
+	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCALMORA_AUTOMATION=ON \
+		-DCALMORA_BUILD_TESTS=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake --build $(TEST_BUILD_DIR) -j$$(nproc)
 
 run: build
 	./$(BUILD_DIR)/calmora
@@ -52,12 +61,13 @@ uninstall:
 	DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(BUILD_DIR)/install_manifest.txt
 
 deb: page
+	@scripts/ensure-deps.sh deb
 	scripts/build-deb.sh $(DEB_DIR)
 
-unit-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc) -LE fuzz
+unit-test: test-build
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j$$(nproc) -LE fuzz
 
-sanitize-build: page
+sanitize-build: test-deps page
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCALMORA_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(SANITIZE_DIR) -j$$(nproc) --target calmora_checks
 
@@ -80,17 +90,17 @@ fuzz:
 		-artifact_prefix=$(FUZZ_DIR)/findings/$(FUZZ_TARGET)/ \
 		$(FUZZ_DIR)/corpora/$(FUZZ_TARGET) host/fuzz/corpora/$(FUZZ_TARGET)
 
-page-test: page
+page-test: test-deps page
 	cd page && npm run typecheck && npm test
 
 # tests/e2e/package.test.sh checks the package that `make deb` leaves in $(DEB_DIR).
-e2e-test: build deb
-	CALMORA_DEB_DIR=$(abspath $(DEB_DIR)) tests/e2e/run-all.sh
+e2e-test: test-build deb
+	CALMORA_BUILD_DIR=$(abspath $(TEST_BUILD_DIR)) CALMORA_DEB_DIR=$(abspath $(DEB_DIR)) tests/e2e/run-all.sh
 
 test: unit-test sanitize-test fuzz-replay page-test e2e-test
 
-bench: build
-	bench/run.sh --runs $(BENCH_RUNS)
+bench: test-deps build
+	CALMORA_BUILD_DIR=$(abspath $(BUILD_DIR)) bench/run.sh --runs $(BENCH_RUNS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_DIR) dist
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_DIR) dist

@@ -23,6 +23,9 @@ while (($# > 0)); do
 done
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A release build, as users run it (the tests use their automation build).
+: "${CALMORA_BUILD_DIR:=$bench_dir/../build}"
+export CALMORA_BUILD_DIR
 source "$bench_dir/../tests/e2e/lib/session.sh"
 [[ -x $E2E_BUILD/calmora ]] || { echo "kill_store.sh: $E2E_BUILD/calmora is not built (make build)" >&2; exit 1; }
 e2e_begin --rounds "$rounds"

@@ -47,6 +47,9 @@ for number in "$idle_seconds" "$settle_seconds" "$repeat"; do
 done
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A release build, as users run it (the tests use their automation build).
+: "${CALMORA_BUILD_DIR:=$bench_dir/../build}"
+export CALMORA_BUILD_DIR
 session_library=$bench_dir/../tests/e2e/lib/session.sh
 [[ -r $session_library ]] || { echo "memory.sh: $session_library is missing" >&2; exit 1; }
 # shellcheck source-path=SCRIPTDIR source=../tests/e2e/lib/session.sh

@@ -23,6 +23,9 @@ done
 command -v strace >/dev/null || { echo "pause_writes.sh: strace is missing (scripts/ensure-deps.sh)" >&2; exit 1; }
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A release build, as users run it (the tests use their automation build).
+: "${CALMORA_BUILD_DIR:=$bench_dir/../build}"
+export CALMORA_BUILD_DIR
 source "$bench_dir/../tests/e2e/lib/session.sh"
 [[ -x $E2E_BUILD/calmora ]] || { echo "pause_writes.sh: $E2E_BUILD/calmora is not built (make build)" >&2; exit 1; }
 e2e_begin --seconds "$seconds" ${results_file:+--results "$results_file"}

@@ -35,6 +35,9 @@ done
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../tests/e2e/lib/session.sh
+# A release build, as users run it (the tests use their automation build).
+: "${CALMORA_BUILD_DIR:=$bench_dir/../build}"
+export CALMORA_BUILD_DIR
 source "$bench_dir/../tests/e2e/lib/session.sh"
 binary=$E2E_BUILD/calmora
 [[ -x $binary ]] || { echo "soak.sh: $binary is not built (make build)" >&2; exit 1; }

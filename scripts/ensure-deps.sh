@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Calmora need, when some are
-# missing: directly as root, through sudo otherwise, or prints the exact command to run.
-# With the argument "fuzz", also clang and its libFuzzer for `make fuzz`.
+# Installs the Debian packages that Calmora needs, when some are missing: directly as root, through
+# sudo otherwise, or prints the exact command to run. With no argument (or "run"), what building and
+# running need; each further set adds its own: "test" (unit and end-to-end tests, and the package
+# they check), "deb" (`make deb`), "fuzz" (clang and its libFuzzer for `make fuzz`).
 set -euo pipefail
 
-packages=(
+# What building and running need: `make run` installs no more than this.
+run_packages=(
   build-essential cmake pkg-config
   libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxrandr-dev
@@ -12,10 +14,15 @@ packages=(
   libgtk-layer-shell-dev
   # idle notifications of Wayland compositors: the client library and the protocols' XML
   libwayland-dev wayland-protocols plasma-wayland-protocols
-  libgtest-dev googletest
   nodejs npm ca-certificates
+  # the session bus the core and its window server speak on, where no desktop brought one
+  dbus
+)
+# What the tests add: the unit tests' framework and a private headless desktop of each kind.
+test_packages=(
+  libgtest-dev googletest
   # headless desktop used by the end-to-end tests
-  xvfb xauth xdotool wmctrl x11-utils x11-xserver-utils openbox dbus dbus-x11 dunst libnotify-bin
+  xvfb xauth xdotool wmctrl x11-utils x11-xserver-utils openbox dbus-x11 dunst libnotify-bin
   xserver-xorg-core xserver-xorg-video-dummy imagemagick pulseaudio procps python3
   # finding page controls by their accessible names, as a screen reader does
   at-spi2-core python3-pyatspi
@@ -27,17 +34,39 @@ packages=(
   sway waybar grim mutter zenity
   # KDE's compositor, its service cache (which holds the desktop entries it reads) and a GTK
   # window made full screen from Python
-  kwin-wayland libkf5service-bin gir1.2-gtk-3.0
+  kwin-wayland gir1.2-gtk-3.0
   # a stand-in desktop portal (colour scheme) in the tests
   python3-gi gir1.2-glib-2.0
   # stand-ins for logind and the screensaver on the buses (locks, suspends, notice actions)
   python3-dbusmock
   # counting the store's writes in bench/pause_writes.sh
   strace
-  # the Debian package (`make deb`) and the checkers of what is installed (tests/e2e/package.test.sh)
-  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
 )
-if [[ ${1:-} == fuzz ]]; then packages+=(clang libclang-rt-14-dev); fi
+# What `make deb` adds: Debian's packaging tools; and the checkers of what is installed, which
+# the tests run over the package (tests/e2e/package.test.sh).
+deb_packages=(debhelper dpkg-dev fakeroot)
+check_packages=(lintian desktop-file-utils appstream)
+
+# KDE's service cache tool comes from the Frameworks release the system's KWin reads: 5 with KWin
+# 5 (Debian 12), 6 with KWin 6 (Debian 13).
+kde_service_cache() {
+  local kwin
+  kwin=$(apt-cache policy kwin-wayland 2>/dev/null | sed -n 's/^ *Candidate: *\([0-9:]*\).*/\1/p')
+  kwin=${kwin##*:}
+  if [[ ${kwin%%.*} =~ ^[0-9]+$ ]] && ((${kwin%%.*} >= 6)); then echo libkf6service-bin; else echo libkf5service-bin; fi
+}
+
+packages=("${run_packages[@]}")
+for set in "$@"; do
+  case $set in
+    run) ;;
+    test) packages+=("${test_packages[@]}" "$(kde_service_cache)" "${deb_packages[@]}" "${check_packages[@]}") ;;
+    deb) packages+=("${deb_packages[@]}") ;;
+    # clang with its libFuzzer runtime, whichever clang release the system has
+    fuzz) packages+=(clang libclang-rt-dev) ;;
+    *) echo "$0: unknown package set '$set' (run, test, deb, fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

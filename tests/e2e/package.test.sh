@@ -16,7 +16,8 @@ desktop_file=$E2E_BUILD/packaging/$app_id.desktop
 metainfo_file=$E2E_BUILD/packaging/$app_id.metainfo.xml
 quiet() { local output; output=$("$@" 2>&1) || { echo "$output"; return 1; }; [[ -z $output ]] || { echo "$output"; return 1; }; }
 check "desktop-file-validate reports nothing" quiet desktop-file-validate "$desktop_file"
-check "appstreamcli validate reports nothing" bash -c "appstreamcli validate --no-net '$metainfo_file' >/dev/null && ! appstreamcli validate --no-net '$metainfo_file' | grep -E '^[EWI]:'"
+# Judged by errors and warnings: each AppStream release has its own notes on tags the other prefers.
+check "appstreamcli validate reports no error or warning" bash -c "appstreamcli validate --no-net '$metainfo_file' >/dev/null && ! appstreamcli validate --no-net '$metainfo_file' | grep -E '^[EW]:'"
 check "the entry's window class is the application id" grep -qx "StartupWMClass=$app_id" "$desktop_file"
 
 # --- make install under a prefix, then make uninstall ---------------------------------------------

@@ -27,7 +27,23 @@ in_desktop=(env -i PATH=/usr/bin:/bin HOME="$desk/home" XDG_RUNTIME_DIR="$desk" 
 "${in_desktop[@]}" dbus-daemon --session --nofork --address="unix:path=$desk/bus" >"$E2E_TMP/bus.log" 2>&1 &
 e2e_track $!
 e2e_wait_until 10 test -S "$desk/bus" || { echo "the desktop's bus did not start"; exit 1; }
-"${in_desktop[@]}" kbuildsycoca5 >"$E2E_TMP/sycoca.log" 2>&1
+# KWin finds the entry in KDE's service cache. The Frameworks 6 tool (KWin 6) builds the cache only
+# from an application menu, which a bare system does not have: the desktop gets one that holds every
+# entry. The Frameworks 5 tool (KWin 5) reads the entries without one.
+mkdir -p "$desk/config/menus"
+cat > "$desk/config/menus/applications.menu" <<'MENU'
+<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN" "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu>
+  <Name>Applications</Name>
+  <DefaultAppDirs/>
+  <DefaultDirectoryDirs/>
+  <Include><All/></Include>
+</Menu>
+MENU
+chown -R --reference="$desk/data" "$desk/config/menus"
+sycoca=kbuildsycoca5
+command -v kbuildsycoca6 >/dev/null && sycoca=kbuildsycoca6
+"${in_desktop[@]}" "$sycoca" >"$E2E_TMP/sycoca.log" 2>&1
 "${in_desktop[@]}" "$desk/bin/kwin_wayland" --virtual --width 1280 --height 800 --socket "$socket" --no-lockscreen \
   --no-global-shortcuts --no-kactivities >"$E2E_TMP/kwin.log" 2>&1 &
 e2e_track $!

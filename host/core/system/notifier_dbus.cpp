@@ -99,7 +99,10 @@ void DbusNotifier::on_bus(GObject*, GAsyncResult* result, gpointer data) {
     g_dbus_connection_call(bus, notifications_name, notifications_path, notifications_name, "Notify",
                            pending->parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
                            pending->notifier->m_cancellable, &DbusNotifier::on_posted, pending);
-    pending->parameters = nullptr;  // the call took the reference
+    // The call sinks only a floating reference: ours, taken when the notice was asked for, stays ours
+    // to drop. The call holds its own while the message is built.
+    g_variant_unref(pending->parameters);
+    pending->parameters = nullptr;
     g_object_unref(bus);
 }
 

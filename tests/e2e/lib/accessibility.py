@@ -11,6 +11,7 @@ into each document once, the first time a scan runs there.
 """
 
 import sys
+import time
 
 from webdriver import Session
 
@@ -37,7 +38,16 @@ class Audit:
     def violations(self):
         if not self.page.execute("return typeof window.axe === 'object'"):
             self.page.execute(self._axe + "\nreturn true;")
+        self.settle()
         return self.page.execute(_RUN, RULE_TAGS)
+
+    def settle(self):
+        """Waits until no transition or animation of the page runs: axe reads the colours as they are
+        drawn at that moment, and a colour halfway through a transition is neither state's."""
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and self.page.execute(
+                "return document.getAnimations().some((animation) => animation.playState === 'running')"):
+            time.sleep(0.05)
 
     def scan(self, description):
         found = self.violations()

@@ -6,7 +6,9 @@ and presses them. Debian's own Python carries the bindings (python3-pyatspi).
   atspi.py gone ROLE NAME [SECONDS]   exit 0 once no such control exists
   atspi.py press ROLE NAME [SECONDS]  wait for it, then perform its default action
 
-ROLE is the AT-SPI role name, such as "push button", "toggle button" or "heading".
+ROLE is the AT-SPI role, named as in at-spi2-core's role names ("push button", "toggle button",
+"heading"). Roles are compared by value: at-spi2-core renamed some (2.56 names a push button
+"button"), and the role a screen reader announces is the value, not the name.
 """
 import sys
 import time
@@ -25,7 +27,13 @@ def nodes(node):
             yield from nodes(child)
 
 
+def role_value(role):
+    """The AT-SPI role named ROLE, as pyatspi's constant; None if there is none of that name."""
+    return getattr(pyatspi, 'ROLE_' + role.upper().replace(' ', '_'), None)
+
+
 def find(role, name):
+    wanted = role_value(role)
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
         application = desktop.getChildAtIndex(index)
@@ -33,7 +41,7 @@ def find(role, name):
             continue
         try:
             for node in nodes(application):
-                if node.getRoleName() == role and node.name == name:
+                if node.name == name and (node.getRole() == wanted if wanted is not None else node.getRoleName() == role):
                     return node
         except Exception:
             # The tree changes while it is walked; the next poll sees it settled.

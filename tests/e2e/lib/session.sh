@@ -8,7 +8,8 @@
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 E2E_LIB=$E2E_ROOT/tests/e2e/lib
-E2E_BUILD=${CALMORA_BUILD_DIR:-$E2E_ROOT/build}
+# The tests' automation build (`make test`); the benchmarks name the release build instead.
+E2E_BUILD=${CALMORA_BUILD_DIR:-$E2E_ROOT/build-test}
 E2E_PIDS=()
 E2E_FAILURES=0
 
@@ -34,10 +35,17 @@ e2e_track() { E2E_PIDS+=("$1"); }
 # e2e_desktop_user DIR: Wayland compositors refuse or misbehave as root, so as root a desktop runs
 # as nobody in DIR, which it is given; sets as_user to the command prefix that runs as that user
 # (empty when the tests do not run as root).
+# The helpers of tests/e2e/lib that the desktop's user runs are copied into this test's own folder
+# first: a clone in root's home (mode 0700) is out of that user's reach.
 e2e_desktop_user() {
   as_user=()
   if [[ $(id -u) -eq 0 ]]; then
     chmod 711 "$E2E_TMP"
+    if [[ $E2E_LIB != "$E2E_TMP/lib" ]]; then
+      cp -r "$E2E_LIB" "$E2E_TMP/lib"
+      chmod -R a+rX "$E2E_TMP/lib"
+      E2E_LIB=$E2E_TMP/lib
+    fi
     chown -R nobody: "$1"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   fi
