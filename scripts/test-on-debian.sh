@@ -4,6 +4,8 @@
 # and COMMAND run there (default: make test). Needs root and debootstrap; uses this machine's own apt
 # mirror. The pristine root of each suite is kept in $CALMORA_ROOTS (default /var/tmp/calmora-roots)
 # and copied afresh for every run; CALMORA_KEEP_ROOT=1 keeps the used copy for a look inside.
+# OMP_NUM_THREADS, when set, is handed in: `nproc` reports it, so the builds there take that many
+# jobs (for a machine that also runs other work).
 #
 #   scripts/test-on-debian.sh trixie
 #   scripts/test-on-debian.sh bookworm make run
@@ -97,6 +99,7 @@ set +e
 chroot "$work" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt} \
+  ${OMP_NUM_THREADS:+OMP_NUM_THREADS=$OMP_NUM_THREADS} \
   bash -c 'cd /root/calmora && [[ ! -d /usr/local/share/ca-certificates ]] || update-ca-certificates >/dev/null 2>&1 || true; "$@"' \
   bash "${command[@]}"
 status=$?

@@ -111,10 +111,17 @@ private:
         } else if (std::strcmp(interface, org_kde_plasma_window_management_interface.name) == 0 &&
                    version >= plasma_oldest_version) {
             using Listener = org_kde_plasma_window_management_listener;
-            static const Listener listener{ignore<&Listener::show_desktop_changed>, &Connection::on_plasma_window,
-                                           ignore<&Listener::stacking_order_changed>,
-                                           ignore<&Listener::stacking_order_uuid_changed>,
-                                           &Connection::on_plasma_window_with_uuid};
+            // Named members: newer protocol files add events of versions beyond the one bound here,
+            // which never arrive and stay empty.
+            static const Listener listener = [] {
+                Listener events{};
+                events.show_desktop_changed = ignore<&Listener::show_desktop_changed>;
+                events.window = &Connection::on_plasma_window;
+                events.stacking_order_changed = ignore<&Listener::stacking_order_changed>;
+                events.stacking_order_uuid_changed = ignore<&Listener::stacking_order_uuid_changed>;
+                events.window_with_uuid = &Connection::on_plasma_window_with_uuid;
+                return events;
+            }();
             self->m_plasma = static_cast<org_kde_plasma_window_management*>(wl_registry_bind(
                 registry, name, &org_kde_plasma_window_management_interface, std::min(version, plasma_version)));
             org_kde_plasma_window_management_add_listener(self->m_plasma, &listener, self);
@@ -204,31 +211,35 @@ private:
     void follow_plasma_window(GetWindow get_window) {
         if (m_windows.size() >= max_windows) return;
         using Listener = org_kde_plasma_window_listener;
-        static const Listener listener{
-            ignore<&Listener::title_changed>,
-            [](void* data, org_kde_plasma_window*, const char* app_id) {
+        // Named members, as above: events of versions beyond the one bound stay empty.
+        static const Listener listener = [] {
+            Listener events{};
+            events.title_changed = ignore<&Listener::title_changed>;
+            events.app_id_changed = [](void* data, org_kde_plasma_window*, const char* app_id) {
                 static_cast<Window*>(data)->state.own = is_own_app_id(app_id);
-            },
-            [](void* data, org_kde_plasma_window*, std::uint32_t flags) {
+            };
+            events.state_changed = [](void* data, org_kde_plasma_window*, std::uint32_t flags) {
                 read_plasma_flags(flags, static_cast<Window*>(data)->state);
-            },
-            ignore<&Listener::virtual_desktop_changed>,
-            ignore<&Listener::themed_icon_name_changed>,
-            [](void* data, org_kde_plasma_window*) {
+            };
+            events.virtual_desktop_changed = ignore<&Listener::virtual_desktop_changed>;
+            events.themed_icon_name_changed = ignore<&Listener::themed_icon_name_changed>;
+            events.unmapped = [](void* data, org_kde_plasma_window*) {
                 auto* window = static_cast<Window*>(data);
                 window->owner->forget(window);
-            },
-            ignore<&Listener::initial_state>,
-            ignore<&Listener::parent_window>,
-            ignore<&Listener::geometry>,
-            ignore<&Listener::icon_changed>,
-            ignore<&Listener::pid_changed>,
-            ignore<&Listener::virtual_desktop_entered>,
-            ignore<&Listener::virtual_desktop_left>,
-            ignore<&Listener::application_menu>,
-            ignore<&Listener::activity_entered>,
-            ignore<&Listener::activity_left>,
-            ignore<&Listener::resource_name_changed>};
+            };
+            events.initial_state = ignore<&Listener::initial_state>;
+            events.parent_window = ignore<&Listener::parent_window>;
+            events.geometry = ignore<&Listener::geometry>;
+            events.icon_changed = ignore<&Listener::icon_changed>;
+            events.pid_changed = ignore<&Listener::pid_changed>;
+            events.virtual_desktop_entered = ignore<&Listener::virtual_desktop_entered>;
+            events.virtual_desktop_left = ignore<&Listener::virtual_desktop_left>;
+            events.application_menu = ignore<&Listener::application_menu>;
+            events.activity_entered = ignore<&Listener::activity_entered>;
+            events.activity_left = ignore<&Listener::activity_left>;
+            events.resource_name_changed = ignore<&Listener::resource_name_changed>;
+            return events;
+        }();
         org_kde_plasma_window* object = get_window();
         Window* window = add_window(object);
         org_kde_plasma_window_add_listener(object, &listener, window);

@@ -158,15 +158,20 @@ void FakeCompositor::bind_seat(wl_client* client, void*, unsigned version, unsig
 
 void FakeCompositor::bind_ext_notifier(wl_client* client, void* data, unsigned version, unsigned id) {
     static const struct ext_idle_notification_v1_interface notification_requests{&destroy_resource};
-    static const struct ext_idle_notifier_v1_interface notifier_requests{
-        &destroy_resource, [](wl_client* client, wl_resource* notifier, std::uint32_t id, std::uint32_t timeout,
-                              wl_resource* seat) {
+    // Named members: newer protocol files add requests of later versions, which stay empty here.
+    static const auto notifier_requests = [] {
+        struct ext_idle_notifier_v1_interface requests {};
+        requests.destroy = &destroy_resource;
+        requests.get_idle_notification = [](wl_client* client, wl_resource* notifier, std::uint32_t id,
+                                            std::uint32_t timeout, wl_resource* seat) {
             auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(notifier));
             wl_resource* resource = wl_resource_create(client, &ext_idle_notification_v1_interface,
                                                        wl_resource_get_version(notifier), id);
             wl_resource_set_implementation(resource, &notification_requests, self, &FakeCompositor::forget);
             self->m_held.push_back({resource, {Protocol::ext_idle_notify, timeout, seat != nullptr}});
-        }};
+        };
+        return requests;
+    }();
     wl_resource* resource = wl_resource_create(client, &ext_idle_notifier_v1_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &notifier_requests, data, nullptr);
 }
