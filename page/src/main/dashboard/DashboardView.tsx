@@ -147,7 +147,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         {refusal}
         {deleting !== null && (
           <div class="dashboard__confirm">
-            <p class="dashboard__small-muted">
+            <p class="dashboard__small-muted dashboard__confirm-text">
               This action cannot be undone. This will permanently delete the <strong>{deleting.name}</strong> schedule.
             </p>
             <div class="dashboard__confirm-buttons">
