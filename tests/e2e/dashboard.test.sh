@@ -149,7 +149,7 @@ check "\"Add Break\" in the dialog adds" submit
 check "the add dialog closes" e2e_wait_until 10 dialog_is none
 check "the new card is last in the list" wd wait-text '.dashboard__grid > :last-child .break-card__name' "Hydrate"
 id=$(wd attr '.dashboard__grid > :last-child' data-break-id)
-check "its summary reads \"Every 25m • 1.5m\"" wd wait-text "$(card "$id") .break-card__bottom > span" "Every 25m • 1.5m"
+check "its summary reads \"Every 25m • 1m 30s\"" wd wait-text "$(card "$id") .break-card__bottom > span" "Every 25m • 1m 30s"
 check "the store file has the store's layout" e2e_wait_until 10 python3 "$E2E_LIB/store_layout.py" "$store"
 added_record() {
   python3 - "$store" "$id" <<'PY'

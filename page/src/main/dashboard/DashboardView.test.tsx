@@ -164,7 +164,7 @@ describe('break schedule', () => {
 
     const second = within(card('Eye Rest'));
     expect(second.getByText('No description provided.')).toBeTruthy();
-    expect(second.getByText('Every 30m • 1.5m')).toBeTruthy();
+    expect(second.getByText('Every 30m • 1m 30s')).toBeTruthy();
     expect(second.getByText('Off')).toBeTruthy();
     expect(second.getByRole('switch', { name: 'Eye Rest' }).getAttribute('aria-checked')).toBe('false');
   });

@@ -26,8 +26,11 @@ describe('scheduleSummary', () => {
   it.each([
     [45, 120, 'Every 45m • 2m'],
     [30, 60, 'Every 30m • 1m'],
-    [60, 90, 'Every 60m • 1.5m'],
-    [20, 100, 'Every 20m • 1.6666666666666667m'],
+    [60, 90, 'Every 60m • 1m 30s'],
+    [20, 100, 'Every 20m • 1m 40s'],
+    [20, 119, 'Every 20m • 1m 59s'],
+    [90, 5400, 'Every 90m • 90m'],
+    [90, 3601, 'Every 90m • 60m 1s'],
     [10, 59, 'Every 10m • 59s'],
     [5, 45, 'Every 5m • 45s'],
     [1, 0, 'Every 1m • 0s'],

@@ -14,10 +14,14 @@ export function formatCountdown(seconds: number | null | undefined): string {
   return `${twoDigits(minutes)}:${twoDigits(rest)}`;
 }
 
-// From a minute on the duration reads in minutes, unrounded, in the shortest decimal form that
-// reads back as the same number (JavaScript's own number to text); below, in whole seconds.
+// Whole units: minutes from a minute on, with the seconds left over when there are any ("1m 40s"
+// rather than a fraction of a minute); below a minute, the seconds alone.
 export function formatDuration(durationSeconds: number): string {
-  return durationSeconds >= 60 ? `${durationSeconds / 60}m` : `${durationSeconds}s`;
+  const whole = Math.floor(durationSeconds);
+  if (whole < 60) return `${whole}s`;
+  const minutes = Math.floor(whole / 60);
+  const seconds = whole % 60;
+  return seconds === 0 ? `${minutes}m` : `${minutes}m ${seconds}s`;
 }
 
 export function scheduleSummary(definition: Pick<BreakDefinition, 'intervalMinutes' | 'durationSeconds'>): string {
