@@ -1,5 +1,6 @@
 // The dashboard's texts that follow rules, kept pure so that each rule can be checked against a table.
-import type { BreakDefinition } from '../../bridge';
+import type { BreakDefinition, SchedulerStatus } from '../../bridge';
+import { capitalized, dayAndTime, dueAt, farOffSeconds } from '../../clock/dayAndTime';
 
 // Nothing, a negative or an unreadable number reads "--:--". Otherwise whole seconds (the
 // fraction dropped) as "{h}h {mm}m {ss}s" from an hour on, else "{mm}:{ss}".
@@ -33,4 +34,30 @@ export function greeting(hour: number): string {
   if (hour < 12) return 'Good morning';
   if (hour < 17) return 'Good afternoon';
   return 'Good evening';
+}
+
+// The next-break card's caption, the large line under it, and under that when a timed pause ends.
+export interface NextBreakTexts {
+  caption: string;
+  countdown: string;
+  pauseEnd: string | null;
+}
+
+// While paused: "PAUSED", and when the pause has an end, that end. A break more than a day off
+// reads as its day and time ("Monday 09:00"), not as some 41 hours to count down; nearer ones
+// count down.
+export function nextBreakTexts(
+  status: Pick<SchedulerStatus, 'isPaused' | 'pauseExpiration' | 'nextBreak' | 'nextBreakAt' | 'remainingSeconds'>,
+  now: number,
+): NextBreakTexts {
+  const { isPaused, pauseExpiration, nextBreak, nextBreakAt, remainingSeconds } = status;
+  if (isPaused) {
+    const pauseEnd = pauseExpiration === null ? null : `Until ${dayAndTime(pauseExpiration, now)}`;
+    return { caption: 'Your next break is in', countdown: 'PAUSED', pauseEnd };
+  }
+  if (nextBreak !== null && remainingSeconds !== null && remainingSeconds > farOffSeconds) {
+    const due = dueAt(nextBreakAt, remainingSeconds, now);
+    return { caption: 'Your next break is due', countdown: capitalized(dayAndTime(due, now)), pauseEnd: null };
+  }
+  return { caption: 'Your next break is in', countdown: formatCountdown(remainingSeconds), pauseEnd: null };
 }
