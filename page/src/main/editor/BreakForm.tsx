@@ -141,6 +141,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
                   key={key}
                   class={classNames('break-form__choice', 'break-form__icon', chosen && 'break-form__choice--chosen')}
                   aria-label={key}
+                  title={key}
                   aria-pressed={chosen ? 'true' : 'false'}
                   onClick={() => change({ icon: key })}
                 >
