@@ -161,6 +161,11 @@ describe('break schedule', () => {
     expect(first.getByText('Every 45m • 2m')).toBeTruthy();
     expect(first.getByText('On')).toBeTruthy();
     expect(first.getByRole('switch', { name: 'Water Break' }).getAttribute('aria-checked')).toBe('true');
+    // The switch carries the break's interval and duration for a screen reader, both as paragraphs.
+    const firstSwitch = first.getByRole('switch', { name: 'Water Break' });
+    expect(document.getElementById(firstSwitch.getAttribute('aria-describedby') ?? '')?.textContent).toBe('Every 45m • 2m');
+    expect(first.getByText('Every 45m • 2m').tagName).toBe('P');
+    expect(first.getByText('On').tagName).toBe('P');
 
     const second = within(card('Eye Rest'));
     expect(second.getByText('No description provided.')).toBeTruthy();
