@@ -73,7 +73,7 @@ check "the submit button reads \"Save Changes\"" wd wait-text '[role=dialog] but
 check "the interval can be retyped" retype "Interval (minutes)" 30
 check "\"Save Changes\" saves" submit
 check "the edit dialog closes" e2e_wait_until 10 dialog_is none
-check "the card reads every 30 minutes" wd wait-text "$(card e2e-break) .break-card__bottom > span" "Every 30m • 20s"
+check "the card reads every 30 minutes" wd wait-text "$(card e2e-break) .break-card__summary" "Every 30m • 20s"
 check "the store holds the new interval" e2e_wait_until 10 stored_is e2e-break intervalMinutes 30
 check "the countdown restarts at the new interval" e2e_wait_until 10 text_matches "$countdown" '^(2[0-9]:[0-5][0-9]|30:00)$'
 
@@ -149,7 +149,7 @@ check "\"Add Break\" in the dialog adds" submit
 check "the add dialog closes" e2e_wait_until 10 dialog_is none
 check "the new card is last in the list" wd wait-text '.dashboard__grid > :last-child .break-card__name' "Hydrate"
 id=$(wd attr '.dashboard__grid > :last-child' data-break-id)
-check "its summary reads \"Every 25m • 1.5m\"" wd wait-text "$(card "$id") .break-card__bottom > span" "Every 25m • 1.5m"
+check "its summary reads \"Every 25m • 1m 30s\"" wd wait-text "$(card "$id") .break-card__summary" "Every 25m • 1m 30s"
 check "the store file has the store's layout" e2e_wait_until 10 python3 "$E2E_LIB/store_layout.py" "$store"
 added_record() {
   python3 - "$store" "$id" <<'PY'

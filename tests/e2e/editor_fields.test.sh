@@ -3,7 +3,7 @@
 # them (WebDriver sends one key event per character): the field keeps the text as typed, with
 # the caret where the user types; the record takes the integer the text starts with; negatives
 # are taken as typed and refused on submit where they must be; a time field with a part cleared
-# keeps the last whole time. Each is looked for on the page and in the store file.
+# shows it cleared and keeps the last whole time. Each is looked for on the page and in the store file.
 source "$(dirname "$0")/lib/session.sh"
 source "$(dirname "$0")/lib/editor_dialog.sh"
 e2e_begin "$@"
@@ -42,7 +42,7 @@ check "\"Advanced Settings\" opens the section" open_advanced_settings
 check "\"-5\" is typed into the skip lock" retype "Skip Lock (seconds)" -5
 check "the skip lock reads \"-5\" as typed" focused_value_is "Skip Lock (seconds)" -5
 check "one Backspace clears a part of the start time" wd keys "$(field "Start Time")" "{Backspace}"
-check "the start time field reports \"\" (a part is cleared)" focused_value_is "Start Time" ""
+check "the start time field shows its hours cleared" focused_value_is "Start Time" "--:00"
 check "another field is clicked" wd click "$(field "Skip Lock (seconds)")"
 check "the start time left shows the last whole time again" value_is "Start Time" 09:00
 check "the form with typed fractions submits" submit

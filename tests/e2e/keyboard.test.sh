@@ -83,7 +83,7 @@ check('Tab reaches "Time Zone"', tab_to("Time Zone"))
 page.type_keys("Europe/Berl")
 active = lambda: page.execute('const id = document.activeElement.getAttribute("aria-activedescendant");'
                               'return id && document.getElementById(id).textContent')
-check("typing its first letters opens the list at Europe/Berlin", eventually(lambda: active() == "Europe/Berlin", 5))
+check("typing its first letters opens the list at Europe/Berlin", eventually(lambda: (active() or "").startswith("Europe/Berlin (UTC"), 5))
 page.type_keys(Keys.ENTER)
 check("Enter chooses it", eventually(lambda: stored("calmora_global_settings_v1")["workingHours"]["timezone"] == "Europe/Berlin"))
 check("the list closes and the focus stays on the field",

@@ -148,7 +148,13 @@ changes_only(lambda: page.find_css('button[aria-label="Monday"]').click(), "Mond
 check("the Monday button shows it is off", page.find_css('button[aria-label="Monday"]').attribute("aria-pressed") == "false")
 changes_only(lambda: page.find_css('button[aria-label="Monday"]').click(), "Monday switched on again",
              {"workingHours.activeDays": sorted(days)})
-changes_only(lambda: choose("Time Zone", "Europe/Berlin"), '"Europe/Berlin" chosen', {"workingHours.timezone": "Europe/Berlin"})
+# Each zone reads with its distance from UTC, which depends on the date: "Europe/Berlin (UTC+01:00)".
+control("Time Zone").click()
+berlin = page.wait_for(lambda: page.execute(
+    'const o = [...document.querySelectorAll("[role=option]")].find((o) => o.textContent.trim().startsWith("Europe/Berlin (UTC"));'
+    'return o ? o.textContent.trim() : null'))
+control("Time Zone").click()
+changes_only(lambda: choose("Time Zone", berlin), '"Europe/Berlin" chosen', {"workingHours.timezone": "Europe/Berlin"})
 start = control("Start Time")
 changes_only(lambda: start.send_keys("08:15"), "08:15 typed as the start time", {"workingHours.startTime": "08:15"})
 

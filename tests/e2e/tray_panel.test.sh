@@ -46,7 +46,12 @@ check "\"Pause for 1 hour\" is clicked" wd click-text "Pause for 1 hour"
 check "the panel hides" e2e_wait_until 10 tray_hidden
 check "the dashboard reads PAUSED" dashboard_reads countdown PAUSED
 check "the panel opens again" open_panel
-check "and reads \"Paused\"" wd wait-text '[data-testid="tray-status"]' "Paused"
+# The pause's end, an hour from the click, on the session's clock.
+pause_end_shown() {
+  local status; status=$(wd exec 'return document.querySelector("[data-testid=tray-status]").textContent')
+  [[ $status =~ ^Paused\ until\ (tomorrow\ )?[0-2][0-9]:[0-5][0-9]$ ]]
+}
+check "and reads \"Paused until\" with the pause's end" e2e_wait_until 10 pause_end_shown
 check "and offers \"Resume Schedule\" instead of the pauses" panel_offers_is "Resume Schedule|Settings|Quit"
 check "\"Resume Schedule\" resumes" wd click-text "Resume Schedule"
 check "the panel hides again" e2e_wait_until 10 tray_hidden

@@ -44,12 +44,14 @@ const windows::PermissionTable& permission_table() {
         {"sound.preview", Grant::all_windows},
         {protocol::open_url_operation, Grant::all_windows},
 
-        // The set for the main window ("main"): launch at login, and the history.
+        // The set for the main window ("main"): launch at login, the history, and the time zones
+        // its settings offer.
         {"autostart.isEnabled", Grant::main_window},
         {"autostart.enable", Grant::main_window},
         {"autostart.disable", Grant::main_window},
         {"history.days", Grant::main_window},
         {"history.export", Grant::main_window},
+        {"timezones.list", Grant::main_window},
     };
     return table;
 }

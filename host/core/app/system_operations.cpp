@@ -1,5 +1,8 @@
 #include "core/app/system_operations.hpp"
 
+#include <glib.h>
+
+#include "core/system/time_zones.hpp"
 #include "protocol/message.hpp"
 
 namespace calmora::app {
@@ -29,6 +32,17 @@ void register_system_operations(windows::BridgeRouter& router, system::LaunchAtL
     });
     router.add_sync("autostart.disable", [&launch_at_login](const CallContext&, const json&) {
         return null_or_error(launch_at_login.disable());
+    });
+
+    // The zones for the working hours, each with its distance from UTC as it stands now.
+    router.add_sync("timezones.list", [](const CallContext&, const json&) -> Result<json> {
+        const Instant now = g_get_real_time() / 1000;
+        json zones = json::array();
+        for (const auto& name : system::list_current_timezones()) {
+            const auto offset = system::utc_offset_minutes(name, now);
+            if (offset) zones.push_back({{"name", name}, {"offsetMinutes", *offset}});
+        }
+        return zones;
     });
 
     router.add(protocol::open_url_operation,

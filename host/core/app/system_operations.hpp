@@ -1,6 +1,7 @@
 #pragma once
 // The bridge operations of launch at login (autostart.isEnabled, autostart.enable,
-// autostart.disable) and of the link opener (opener.openUrl).
+// autostart.disable), of the time zones on offer (timezones.list) and of the link opener
+// (opener.openUrl).
 
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"

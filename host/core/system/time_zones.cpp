@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <glib.h>
 
@@ -157,6 +158,66 @@ std::vector<std::string> list_timezones() {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+namespace {
+
+// A zone worth offering by its name: a region and a place ("Europe/Kyiv"), not a fixed offset
+// ("Etc/GMT-5") nor a bare rule name ("EST5EDT").
+bool is_place_zone(const std::string& name) {
+    return name.find('/') != std::string::npos && name.rfind("Etc/", 0) != 0 && is_zone_name(name);
+}
+
+std::vector<std::string> place_zones_and_utc(std::vector<std::string> names) {
+    std::vector<std::string> offered;
+    for (auto& name : names)
+        if (is_place_zone(name)) offered.push_back(std::move(name));
+    offered.push_back("UTC");
+    std::sort(offered.begin(), offered.end());
+    offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+    return offered;
+}
+
+}  // namespace
+
+std::vector<std::string> current_zone_names(std::string_view tzdata_zi) {
+    // Each zone of its own is a line "Z NAME ..."; older names are "L TARGET NAME" lines.
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < tzdata_zi.size()) {
+        std::size_t end = tzdata_zi.find('\n', start);
+        if (end == std::string_view::npos) end = tzdata_zi.size();
+        const std::string_view line = tzdata_zi.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 3 || line[0] != 'Z' || (line[1] != ' ' && line[1] != '\t')) continue;
+        const std::size_t name_start = line.find_first_not_of(" \t", 1);
+        if (name_start == std::string_view::npos) continue;
+        const std::size_t name_end = line.find_first_of(" \t\r", name_start);
+        names.emplace_back(line.substr(name_start, name_end == std::string_view::npos ? std::string_view::npos
+                                                                                       : name_end - name_start));
+    }
+    return place_zones_and_utc(std::move(names));
+}
+
+std::vector<std::string> list_current_timezones() {
+    std::ifstream file(zoneinfo_directory / "tzdata.zi", std::ios::binary);
+    if (file) {
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        auto names = current_zone_names(text);
+        // More than "UTC" alone: the file was read and named zones.
+        if (names.size() > 1) return names;
+    }
+    return place_zones_and_utc(list_timezones());
+}
+
+std::optional<int> utc_offset_minutes(const std::string& name, Instant at) {
+    GTimeZone* zone = load_known_zone(name);
+    if (!zone) return std::nullopt;
+    const gint64 seconds = at >= 0 ? at / 1000 : -((-at + 999) / 1000);
+    const gint interval = g_time_zone_find_interval(zone, G_TIME_TYPE_UNIVERSAL, seconds);
+    const int offset = interval < 0 ? 0 : g_time_zone_get_offset(zone, interval) / 60;
+    g_time_zone_unref(zone);
+    return offset;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/clock.hpp"
@@ -43,6 +44,19 @@ std::string system_timezone_name();
 
 // Every zone name of the system's database, sorted.
 std::vector<std::string> list_timezones();
+
+// The zones to offer a person: the names the database holds as zones of their own today (not the
+// older names kept as links, such as Asia/Calcutta for Asia/Kolkata), without the fixed offsets
+// of "Etc/" and the bare rule names ("CET", "EST5EDT"), with "UTC" for the universal one. Sorted.
+// `tzdata_zi` is the text of the database's compiled source (zoneinfo/tzdata.zi).
+std::vector<std::string> current_zone_names(std::string_view tzdata_zi);
+
+// The same read from this system: from its tzdata.zi, else from the zone files themselves.
+std::vector<std::string> list_current_timezones();
+
+// How far `name`'s clocks stand from UTC at `at`, in minutes (east positive); nothing for a name
+// the database does not hold.
+std::optional<int> utc_offset_minutes(const std::string& name, Instant at);
 
 // One zone of the database; copies share it. What it is made of stays inside time_zones.cpp.
 class TimeZone {

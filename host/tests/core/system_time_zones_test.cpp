@@ -61,6 +61,51 @@ TEST(TimeZones, ListHoldsZoneNamesOnlySorted) {
     }
 }
 
+TEST(TimeZones, CurrentNamesAreTheDatabasesOwnZonesOfPlacesAndUtc) {
+    const std::string tzdata = "# version 2025b\n"
+                               "R E 1981 ma - Mar lastSu 1u 1 S\n"
+                               "Z Europe/Kyiv 2:2:4 - LMT 1880\n"
+                               "2 E EE%sT\n"
+                               "Z Asia/Kolkata 5:53:28 - LMT 1854 Jun 28\n"
+                               "Z\tAmerica/Argentina/Buenos_Aires -3:53:48 - LMT 1894 O 31\n"
+                               "Z Etc/GMT-5 5 - +05\n"
+                               "Z Etc/UTC 0 - UTC\n"
+                               "Z EST5EDT -5 u E%sT\n"
+                               "Z Factory 0 - -00\n"
+                               "Z ../../etc/passwd 0 - X\n"
+                               "L Asia/Kolkata Asia/Calcutta\n"
+                               "L Europe/Kyiv Europe/Kiev\n"
+                               "L Etc/UTC UTC\n"
+                               "Zone Not/AZoneLine\n"
+                               "Z";
+    const std::vector<std::string> expected{"America/Argentina/Buenos_Aires", "Asia/Kolkata", "Europe/Kyiv", "UTC"};
+    EXPECT_EQ(current_zone_names(tzdata), expected);
+    EXPECT_EQ(current_zone_names(""), std::vector<std::string>{"UTC"});
+}
+
+TEST(TimeZones, CurrentNamesOfThisSystemLeaveOlderNamesOut) {
+    const auto names = list_current_timezones();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const char* current : {"Asia/Kolkata", "Europe/Kyiv", "America/New_York", "UTC"})
+        EXPECT_TRUE(std::binary_search(names.begin(), names.end(), current)) << current;
+    for (const char* older : {"Asia/Calcutta", "Europe/Kiev", "Etc/GMT-5", "EST5EDT", "Factory"})
+        EXPECT_FALSE(std::binary_search(names.begin(), names.end(), older)) << older;
+    // An older name stored in the settings is still a zone the scheduler reads.
+    EXPECT_TRUE(is_known_timezone("Asia/Calcutta"));
+}
+
+TEST(TimeZones, OffsetFromUtcFollowsDaylightSaving) {
+    const Instant winter = instant_in("UTC", 2025, 1, 15, 12, 0);
+    const Instant summer = instant_in("UTC", 2025, 7, 15, 12, 0);
+    EXPECT_EQ(utc_offset_minutes("Europe/Berlin", winter), 60);
+    EXPECT_EQ(utc_offset_minutes("Europe/Berlin", summer), 120);
+    EXPECT_EQ(utc_offset_minutes("Asia/Kolkata", summer), 330);
+    EXPECT_EQ(utc_offset_minutes("America/St_Johns", winter), -210);
+    EXPECT_EQ(utc_offset_minutes("UTC", summer), 0);
+    EXPECT_EQ(utc_offset_minutes("Nowhere/Land", summer), std::nullopt);
+    EXPECT_EQ(utc_offset_minutes("../../../etc/passwd", summer), std::nullopt);
+}
+
 TEST(TimeZones, LocalTimeFollowsTheZoneAcrossDaylightSaving) {
     ZoneResolver resolver;
     struct Case {

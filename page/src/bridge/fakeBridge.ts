@@ -175,6 +175,8 @@ export function createFakeBridge(): Bridge {
     // Without the core no break comes due, so there is no history.
     'history.days': (args) => emptyHistory(localToday(), args?.from, args?.to),
     'history.export': () => ({ saved: false }),
+    // The browser's own zones, without offsets to tell: the settings view then reads them itself.
+    'timezones.list': () => [],
   };
 
   return {

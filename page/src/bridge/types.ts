@@ -106,6 +106,12 @@ export interface HistoryDays {
   days: HistoryDay[];
 }
 
+export interface TimeZoneEntry {
+  name: string;
+  // East of UTC positive.
+  offsetMinutes: number;
+}
+
 type NoArgs = Record<string, never> | undefined;
 
 export interface Operations {
@@ -160,6 +166,10 @@ export interface Operations {
   // Asks where to save with the desktop's save dialog and writes the history there as CSV;
   // `saved` is false when the dialog was cancelled.
   'history.export': { args: NoArgs; result: { saved: boolean } };
+
+  // The time zones to offer, for the main window alone: the system's current names, sorted, each
+  // with its distance from UTC as it stands now.
+  'timezones.list': { args: NoArgs; result: TimeZoneEntry[] };
 }
 
 export type OperationName = keyof Operations;

@@ -18,4 +18,17 @@ describe('tray status text', () => {
   ])('%s reads %j', (_case, status, text) => {
     expect(trayStatusText(status)).toBe(text);
   });
+
+  // Saturday 19 December 2026, 20:00 on the local clock.
+  const local = (day: number, hours: number, minutes = 0) => new Date(2026, 11, day, hours, minutes).getTime();
+  const now = local(19, 20);
+  it.each([
+    ['paused for an hour', { nextBreak: water, remainingSeconds: 90, isPaused: true, pauseExpiration: local(19, 21) }, 'Paused until 21:00'],
+    ['paused for today at 20:00', { nextBreak: water, remainingSeconds: 90, isPaused: true, pauseExpiration: local(20, 8) }, 'Paused until tomorrow 08:00'],
+    ['due in a day', { nextBreak: water, remainingSeconds: 86400, isPaused: false }, '1440 min'],
+    ['due on Monday at 09:00', { nextBreak: water, remainingSeconds: 37 * 3600, isPaused: false }, 'Monday 09:00'],
+    ['due at the core\'s time', { nextBreak: water, remainingSeconds: 90000, isPaused: false, nextBreakAt: local(21, 7, 15) }, 'Monday 07:15'],
+  ])('%s reads %j', (_case, status, text) => {
+    expect(trayStatusText(status, now)).toBe(text);
+  });
 });

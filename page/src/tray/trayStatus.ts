@@ -1,10 +1,17 @@
 import type { SchedulerStatus } from '../bridge';
+import { capitalized, dayAndTime, dueAt, farOffSeconds } from '../clock/dayAndTime';
 
-// The panel's status text: the pause first, then whether anything is coming, then the minutes to
-// go, rounded up so that the last seconds before a break still read "1 min".
-export function trayStatusText({ isPaused, nextBreak, remainingSeconds }: Pick<SchedulerStatus, 'isPaused' | 'nextBreak' | 'remainingSeconds'>): string {
-  if (isPaused) return 'Paused';
+export type TrayStatusFields = Pick<SchedulerStatus, 'isPaused' | 'nextBreak' | 'remainingSeconds'> &
+  Partial<Pick<SchedulerStatus, 'pauseExpiration' | 'nextBreakAt'>>;
+
+// The panel's status text: the pause first (with its end, when it has one), then whether anything
+// is coming, then the minutes to go, rounded up so that the last seconds before a break still
+// read "1 min". A break more than a day off reads as its day and time, not as thousands of minutes.
+export function trayStatusText(status: TrayStatusFields, now = Date.now()): string {
+  const { isPaused, nextBreak, remainingSeconds, pauseExpiration = null, nextBreakAt = null } = status;
+  if (isPaused) return pauseExpiration === null ? 'Paused' : `Paused until ${dayAndTime(pauseExpiration, now)}`;
   if (nextBreak === null || remainingSeconds === null) return 'No breaks scheduled';
+  if (remainingSeconds > farOffSeconds) return capitalized(dayAndTime(dueAt(nextBreakAt, remainingSeconds, now), now));
   return `${Math.ceil(remainingSeconds / 60)} min`;
 }
 

@@ -132,4 +132,23 @@ describe('TimeInput', () => {
     fireEvent.blur(field);
     expect(field.value).toBe('09:00');
   });
+
+  it('fills the hours, then the minutes, from typed digits and shows a cleared part as cleared', () => {
+    const handed: string[] = [];
+    render(<TimeInput aria-label="Start Time" value="09:00" onTime={(time) => handed.push(time)} />);
+    const field = screen.getByLabelText('Start Time') as HTMLInputElement;
+    fireEvent.focus(field);
+    for (const key of '1730') fireEvent.keyDown(field, { key });
+    expect(field.value).toBe('17:30');
+    expect(handed.at(-1)).toBe('17:30');
+    fireEvent.keyDown(field, { key: 'Backspace' });
+    expect(field.value).toBe('17:--');
+    const count = handed.length;
+    fireEvent.keyDown(field, { key: 'a' });
+    expect(field.value).toBe('17:--');
+    expect(handed.length).toBe(count);
+    // Left, the field shows the stored time (here still 09:00, as its caller keeps it).
+    fireEvent.blur(field);
+    expect(field.value).toBe('09:00');
+  });
 });

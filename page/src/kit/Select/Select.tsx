@@ -9,6 +9,8 @@ export interface SelectOption<V extends string = string> {
   value?: V;
   label: string;
   disabled?: boolean;
+  // Other words that typing finds the option by, besides its label's start.
+  searchWords?: readonly string[];
 }
 
 export interface SelectProps<V extends string = string> {

@@ -4,6 +4,13 @@
 export interface NavigableOption {
   label: string;
   disabled?: boolean;
+  // Other words typed letters find the option by, as its label's start does (a zone's city).
+  searchWords?: readonly string[];
+}
+
+function startsWithTyped(option: NavigableOption, prefix: string): boolean {
+  if (option.label.toLocaleLowerCase().startsWith(prefix)) return true;
+  return option.searchWords?.some((word) => word.toLocaleLowerCase().startsWith(prefix)) ?? false;
 }
 
 // The first enabled option from `from` on in the direction `step`, or -1.
@@ -42,7 +49,7 @@ export function pageActive(options: readonly NavigableOption[], active: number, 
 }
 
 // The option that typed text leads to: the first enabled one, after the active one and round
-// again, whose label starts with the text (case ignored). A text of one letter repeated ("ee")
+// again, whose label or one of whose search words starts with the text (case ignored). A text of one letter repeated ("ee")
 // steps through the options starting with that letter; a longer text keeps the active option
 // while it still matches, so that typing "eu" after "e" stays on "Europe/...".
 export function typeAheadMatch(options: readonly NavigableOption[], active: number, text: string): number {
@@ -54,7 +61,7 @@ export function typeAheadMatch(options: readonly NavigableOption[], active: numb
   for (let offset = 0; offset < options.length; offset += 1) {
     const index = (((start + offset) % options.length) + options.length) % options.length;
     const option = options[index]!;
-    if (!option.disabled && option.label.toLocaleLowerCase().startsWith(prefix)) return index;
+    if (!option.disabled && startsWithTyped(option, prefix)) return index;
   }
   return -1;
 }

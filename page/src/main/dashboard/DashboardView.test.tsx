@@ -161,10 +161,15 @@ describe('break schedule', () => {
     expect(first.getByText('Every 45m • 2m')).toBeTruthy();
     expect(first.getByText('On')).toBeTruthy();
     expect(first.getByRole('switch', { name: 'Water Break' }).getAttribute('aria-checked')).toBe('true');
+    // The switch carries the break's interval and duration for a screen reader, both as paragraphs.
+    const firstSwitch = first.getByRole('switch', { name: 'Water Break' });
+    expect(document.getElementById(firstSwitch.getAttribute('aria-describedby') ?? '')?.textContent).toBe('Every 45m • 2m');
+    expect(first.getByText('Every 45m • 2m').tagName).toBe('P');
+    expect(first.getByText('On').tagName).toBe('P');
 
     const second = within(card('Eye Rest'));
     expect(second.getByText('No description provided.')).toBeTruthy();
-    expect(second.getByText('Every 30m • 1.5m')).toBeTruthy();
+    expect(second.getByText('Every 30m • 1m 30s')).toBeTruthy();
     expect(second.getByText('Off')).toBeTruthy();
     expect(second.getByRole('switch', { name: 'Eye Rest' }).getAttribute('aria-checked')).toBe('false');
   });

@@ -147,7 +147,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         {refusal}
         {deleting !== null && (
           <div class="dashboard__confirm">
-            <p class="dashboard__small-muted">
+            <p class="dashboard__small-muted dashboard__confirm-text">
               This action cannot be undone. This will permanently delete the <strong>{deleting.name}</strong> schedule.
             </p>
             <div class="dashboard__confirm-buttons">
@@ -182,10 +182,13 @@ interface BreakCardProps {
   onDelete: () => void;
 }
 
-// One break of the list. The card is named by the break, and so is its switch; the card carries
-// the break's id for tests that must tell two breaks of the same name apart.
+// One break of the list. The card is named by the break, and so is its switch, which the summary
+// describes; the summary and the On/Off word are paragraphs, so assistive technology reads them as
+// it reads the description. The card carries the break's id for tests that must tell two breaks
+// of the same name apart.
 function BreakCard({ definition, onToggle, onEdit, onDelete }: BreakCardProps) {
   const titleId = useId();
+  const summaryId = useId();
   const Icon = breakIconComponent(definition.icon);
   return (
     <Card class="break-card" role="article" aria-labelledby={titleId} data-break-id={definition.id}>
@@ -212,10 +215,12 @@ function BreakCard({ definition, onToggle, onEdit, onDelete }: BreakCardProps) {
       </CardHeader>
       <CardContent>
         <div class="break-card__bottom">
-          <span class="dashboard__small-muted">{scheduleSummary(definition)}</span>
+          <p class="dashboard__small-muted break-card__summary" id={summaryId}>
+            {scheduleSummary(definition)}
+          </p>
           <div class="break-card__switch">
-            <span class="break-card__state">{definition.enabled ? 'On' : 'Off'}</span>
-            <Toggle pressed={definition.enabled} onPressedChange={onToggle} aria-labelledby={titleId} />
+            <p class="break-card__state">{definition.enabled ? 'On' : 'Off'}</p>
+            <Toggle pressed={definition.enabled} onPressedChange={onToggle} aria-labelledby={titleId} aria-describedby={summaryId} />
           </div>
         </div>
       </CardContent>

@@ -2,15 +2,21 @@ import { useId } from 'preact/hooks';
 import type { SchedulerStatus } from '../../bridge';
 import { Card, CardHeader, breakIconComponent, isBreakIcon } from '../../kit';
 import { followText } from '../../stores';
-import { formatCountdown } from './texts';
+import { nextBreakTexts } from './texts';
 
 export interface NextBreakCardProps {
-  status: Pick<SchedulerStatus, 'nextBreak' | 'remainingSeconds' | 'isPaused' | 'heldFor' | 'countedWhileAway'>;
+  status: Pick<
+    SchedulerStatus,
+    'nextBreak' | 'nextBreakAt' | 'remainingSeconds' | 'isPaused' | 'pauseExpiration' | 'heldFor' | 'countedWhileAway'
+  >;
+  // The moment the texts are read at; the clock's own by default.
+  now?: number;
 }
 
 // The countdown to the next break as the scheduler reports it.
-export function NextBreakCard({ status }: NextBreakCardProps) {
-  const { nextBreak, remainingSeconds, isPaused } = status;
+export function NextBreakCard({ status, now = Date.now() }: NextBreakCardProps) {
+  const { nextBreak, isPaused } = status;
+  const texts = nextBreakTexts(status, now);
   const captionId = useId();
   const note = followText(status);
   // Here a key outside the set draws nothing, where the list draws the cup.
@@ -19,11 +25,16 @@ export function NextBreakCard({ status }: NextBreakCardProps) {
     <Card class="next-break">
       <CardHeader>
         <p class="next-break__caption" id={captionId}>
-          Your next break is in
+          {texts.caption}
         </p>
         <p class="next-break__countdown" role="timer" aria-labelledby={captionId} data-testid="countdown">
-          {isPaused ? 'PAUSED' : formatCountdown(remainingSeconds)}
+          {texts.countdown}
         </p>
+        {texts.pauseEnd !== null && (
+          <p class="next-break__none" data-testid="pause-end">
+            {texts.pauseEnd}
+          </p>
+        )}
         {!isPaused && nextBreak !== null && (
           <p class="next-break__break">
             {Icon !== null && <Icon class="next-break__icon" />}

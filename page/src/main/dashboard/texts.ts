@@ -1,5 +1,6 @@
 // The dashboard's texts that follow rules, kept pure so that each rule can be checked against a table.
-import type { BreakDefinition } from '../../bridge';
+import type { BreakDefinition, SchedulerStatus } from '../../bridge';
+import { capitalized, dayAndTime, dueAt, farOffSeconds } from '../../clock/dayAndTime';
 
 // Nothing, a negative or an unreadable number reads "--:--". Otherwise whole seconds (the
 // fraction dropped) as "{h}h {mm}m {ss}s" from an hour on, else "{mm}:{ss}".
@@ -14,10 +15,14 @@ export function formatCountdown(seconds: number | null | undefined): string {
   return `${twoDigits(minutes)}:${twoDigits(rest)}`;
 }
 
-// From a minute on the duration reads in minutes, unrounded, in the shortest decimal form that
-// reads back as the same number (JavaScript's own number to text); below, in whole seconds.
+// Whole units: minutes from a minute on, with the seconds left over when there are any ("1m 40s"
+// rather than a fraction of a minute); below a minute, the seconds alone.
 export function formatDuration(durationSeconds: number): string {
-  return durationSeconds >= 60 ? `${durationSeconds / 60}m` : `${durationSeconds}s`;
+  const whole = Math.floor(durationSeconds);
+  if (whole < 60) return `${whole}s`;
+  const minutes = Math.floor(whole / 60);
+  const seconds = whole % 60;
+  return seconds === 0 ? `${minutes}m` : `${minutes}m ${seconds}s`;
 }
 
 export function scheduleSummary(definition: Pick<BreakDefinition, 'intervalMinutes' | 'durationSeconds'>): string {
@@ -29,4 +34,30 @@ export function greeting(hour: number): string {
   if (hour < 12) return 'Good morning';
   if (hour < 17) return 'Good afternoon';
   return 'Good evening';
+}
+
+// The next-break card's caption, the large line under it, and under that when a timed pause ends.
+export interface NextBreakTexts {
+  caption: string;
+  countdown: string;
+  pauseEnd: string | null;
+}
+
+// While paused: "PAUSED", and when the pause has an end, that end. A break more than a day off
+// reads as its day and time ("Monday 09:00"), not as some 41 hours to count down; nearer ones
+// count down.
+export function nextBreakTexts(
+  status: Pick<SchedulerStatus, 'isPaused' | 'pauseExpiration' | 'nextBreak' | 'nextBreakAt' | 'remainingSeconds'>,
+  now: number,
+): NextBreakTexts {
+  const { isPaused, pauseExpiration, nextBreak, nextBreakAt, remainingSeconds } = status;
+  if (isPaused) {
+    const pauseEnd = pauseExpiration === null ? null : `Until ${dayAndTime(pauseExpiration, now)}`;
+    return { caption: 'Your next break is in', countdown: 'PAUSED', pauseEnd };
+  }
+  if (nextBreak !== null && remainingSeconds !== null && remainingSeconds > farOffSeconds) {
+    const due = dueAt(nextBreakAt, remainingSeconds, now);
+    return { caption: 'Your next break is due', countdown: capitalized(dayAndTime(due, now)), pauseEnd: null };
+  }
+  return { caption: 'Your next break is in', countdown: formatCountdown(remainingSeconds), pauseEnd: null };
 }

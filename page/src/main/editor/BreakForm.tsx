@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronUp } from 'lucide-preact';
-import { useId, useRef, useState } from 'preact/hooks';
+import { useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { breakIcons, newBreakTemplate, type BreakDefinition } from '../../bridge';
 import { Button, Input, Label, NumberInput, TimeInput, Toggle, breakIconComponent, classNames } from '../../kit';
 import { newBreakId } from './breakId';
@@ -25,6 +25,20 @@ function startingRecord(initialBreak: BreakDefinition | undefined): BreakDefinit
   return { id: newBreakId(), ...newBreakTemplate() };
 }
 
+// A section opened below the fold of a small window is scrolled into sight: as much of it as the
+// window holds, without scrolling its own toggle out of sight above.
+function useRevealOnOpen(
+  open: boolean,
+  toggle: { current: HTMLElement | null },
+  body: { current: HTMLElement | null },
+): void {
+  useLayoutEffect(() => {
+    if (!open) return;
+    body.current?.scrollIntoView?.({ block: 'nearest' });
+    toggle.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [open, toggle, body]);
+}
+
 // The editor of one break: a private copy of the record, checked only on submit.
 export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) {
   const [record, setRecord] = useState(() => startingRecord(initialBreak));
@@ -36,6 +50,9 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
   useFocusOnRefusal(formRef, refusals);
   const ids = useId();
   const fieldId = (name: string) => `${ids}-${name}`;
+  const advancedToggleRef = useRef<HTMLButtonElement>(null);
+  const advancedBodyRef = useRef<HTMLDivElement>(null);
+  useRevealOnOpen(advancedOpen, advancedToggleRef, advancedBodyRef);
 
   const change = (partial: Partial<BreakDefinition>) => setRecord((current) => ({ ...current, ...partial }));
 
@@ -124,6 +141,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
                   key={key}
                   class={classNames('break-form__choice', 'break-form__icon', chosen && 'break-form__choice--chosen')}
                   aria-label={key}
+                  title={key}
                   aria-pressed={chosen ? 'true' : 'false'}
                   onClick={() => change({ icon: key })}
                 >
@@ -143,6 +161,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
         <button
           type="button"
           class="break-form__advanced-toggle"
+          ref={advancedToggleRef}
           aria-expanded={advancedOpen ? 'true' : 'false'}
           aria-controls={fieldId('advanced')}
           onClick={() => setAdvancedOpen(!advancedOpen)}
@@ -157,7 +176,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
           </span>
         )}
         {advancedOpen && (
-          <div class="break-form__advanced-body" id={fieldId('advanced')}>
+          <div class="break-form__advanced-body" id={fieldId('advanced')} ref={advancedBodyRef}>
             <div class="break-form__field" role="group" aria-labelledby={fieldId('days')}>
               <span class="label" id={fieldId('days')}>
                 Active Days

@@ -19,7 +19,9 @@ const selectNamed = (name: string) => screen.getByRole('combobox', { name });
 
 function choose(selectName: string, optionName: string) {
   fireEvent.click(selectNamed(selectName));
-  fireEvent.click(screen.getByRole('option', { name: optionName }));
+  // A zone's option reads with its offset: "Asia/Tokyo (UTC+09:00)".
+  const exact = screen.queryByRole('option', { name: optionName });
+  fireEvent.click(exact ?? screen.getByRole('option', { name: new RegExp(`^${optionName} \\(UTC`) }));
 }
 
 function type(label: string, text: string) {
@@ -153,7 +155,7 @@ describe('settings view', () => {
     expect(screen.getByRole('button', { name: 'Saturday' }).getAttribute('aria-pressed')).toBe('true');
     expect((screen.getByLabelText('Start Time') as HTMLInputElement).value).toBe('07:45');
     // No zone stored: the system's own is shown.
-    expect(selectNamed('Time Zone').textContent).toBe(Intl.DateTimeFormat().resolvedOptions().timeZone);
+    expect(selectNamed('Time Zone').textContent).toMatch(new RegExp(`^${Intl.DateTimeFormat().resolvedOptions().timeZone}( \\(UTC|$)`));
     expect((screen.getByLabelText('Idle Threshold (Minutes)') as HTMLInputElement).value).toBe('12');
     expect(selectNamed('Behavior After Idle').textContent).toBe('Trigger break anyway');
     expect(selectNamed('Target Display').textContent).toBe('Primary Display');

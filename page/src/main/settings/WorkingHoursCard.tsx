@@ -1,9 +1,9 @@
 import { Clock } from 'lucide-preact';
-import { useId, useMemo } from 'preact/hooks';
-import type { WorkingHours } from '../../bridge';
+import { useEffect, useId, useMemo, useState } from 'preact/hooks';
+import { call, isInHost, type TimeZoneEntry, type WorkingHours } from '../../bridge';
 import { Label, Select, TimeInput, classNames } from '../../kit';
 import { SettingsCard } from './SettingsParts';
-import { effectiveTimeZone, timeZoneNames, toggleActiveDay } from './settingsRules';
+import { effectiveTimeZone, toggleActiveDay, zoneOptions } from './settingsRules';
 
 const dayNames = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
 
@@ -14,13 +14,42 @@ export interface WorkingHoursCardProps {
   changeWorkingHours: (change: (current: WorkingHours) => Partial<WorkingHours>) => void;
 }
 
+// The zones the core offers: undefined until it has answered, null outside the host or when it
+// could not answer.
+function useListedZones(): readonly TimeZoneEntry[] | null | undefined {
+  const [listed, setListed] = useState<readonly TimeZoneEntry[] | null | undefined>(() => (isInHost() ? undefined : null));
+  useEffect(() => {
+    if (!isInHost()) return undefined;
+    let open = true;
+    call('timezones.list').then(
+      (zones) => {
+        if (open) setListed(Array.isArray(zones) ? zones : null);
+      },
+      (error) => {
+        console.error('Failed to list the time zones:', error);
+        if (open) setListed(null);
+      },
+    );
+    return () => {
+      open = false;
+    };
+  }, []);
+  return listed;
+}
+
 export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHoursCardProps) {
   const daysLabelId = useId();
   const startId = useId();
   const endId = useId();
   const zoneId = useId();
   const shownZone = effectiveTimeZone(workingHours);
-  const zoneOptions = useMemo(() => timeZoneNames(shownZone).map((name) => ({ value: name, label: name })), [shownZone]);
+  const listedZones = useListedZones();
+  // Until the core has answered, the zone on show alone, so the list does not change under the
+  // user from the page's zones to the system's.
+  const options = useMemo(
+    () => zoneOptions(shownZone, listedZones === undefined ? [] : listedZones, Date.now(), listedZones === undefined ? () => [] : undefined),
+    [shownZone, listedZones],
+  );
 
   return (
     <SettingsCard icon={Clock} title="Working Hours" description="Calmora will pause scheduled breaks outside of these hours.">
@@ -61,7 +90,7 @@ export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHo
         <Select
           id={zoneId}
           value={shownZone}
-          options={zoneOptions}
+          options={options}
           onChange={(timezone) => changeWorkingHours(() => ({ timezone }))}
           aria-describedby={`${zoneId}-hint`}
         />

@@ -7,7 +7,10 @@ import {
   skipLockSeconds,
   timeZoneNames,
   toggleActiveDay,
+  utcOffsetText,
+  zoneOptions,
 } from './settingsRules';
+import { typeAheadMatch } from '../../kit/Select/listNavigation';
 
 describe('typed numbers', () => {
   it.each([
@@ -87,5 +90,48 @@ describe('working days', () => {
     [[2], 2, []],
   ])('toggles in %j day %i to %j', (days, day, expected) => {
     expect(toggleActiveDay(days, day)).toEqual(expected);
+  });
+});
+
+describe('time-zone options', () => {
+  it.each([
+    [0, 'UTC+00:00'],
+    [330, 'UTC+05:30'],
+    [-210, 'UTC-03:30'],
+    [-600, 'UTC-10:00'],
+    [840, 'UTC+14:00'],
+  ])('%s minutes read %s', (minutes, text) => {
+    expect(utcOffsetText(minutes)).toBe(text);
+  });
+
+  const listed = [
+    { name: 'America/Argentina/Buenos_Aires', offsetMinutes: -180 },
+    { name: 'Asia/Kolkata', offsetMinutes: 330 },
+    { name: 'Europe/Kyiv', offsetMinutes: 120 },
+    { name: 'UTC', offsetMinutes: 0 },
+  ];
+  const summer = Date.UTC(2025, 6, 15, 12);
+
+  it('label the core\'s zones with their offsets, found by city too, and keep an older stored name', () => {
+    const options = zoneOptions('Asia/Calcutta', listed, summer, () => ['Never/Used']);
+    expect(options.map((option) => option.value)).toEqual([
+      'America/Argentina/Buenos_Aires',
+      'Asia/Calcutta',
+      'Asia/Kolkata',
+      'Europe/Kyiv',
+      'UTC',
+    ]);
+    expect(options[0]).toEqual({ value: 'America/Argentina/Buenos_Aires', label: 'America/Argentina/Buenos_Aires (UTC-03:00)', searchWords: ['Buenos Aires'] });
+    expect(options[2]!.label).toBe('Asia/Kolkata (UTC+05:30)');
+    expect(options[4]).toEqual({ value: 'UTC', label: 'UTC (UTC+00:00)', searchWords: [] });
+    // Typing a city finds its zone.
+    expect(options[typeAheadMatch(options, -1, 'buenos')]!.value).toBe('America/Argentina/Buenos_Aires');
+    expect(options[typeAheadMatch(options, -1, 'kyi')]!.value).toBe('Europe/Kyiv');
+  });
+
+  it('fall back to the page\'s own zones where the core lists none', () => {
+    const options = zoneOptions('Europe/Berlin', [], summer, () => ['Asia/Tokyo', 'Europe/Berlin']);
+    expect(options.map((option) => option.value)).toEqual(['Asia/Tokyo', 'Europe/Berlin']);
+    expect(options[1]!.label).toMatch(/^Europe\/Berlin( \(UTC\+02:00\))?$/);
   });
 });

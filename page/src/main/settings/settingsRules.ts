@@ -1,6 +1,6 @@
 // How the settings view reads what the user types and what it offers to choose from. Pure, so
 // that each rule can be checked against a table of cases.
-import type { MonitorInfo, WorkingHours } from '../../bridge';
+import type { MonitorInfo, TimeZoneEntry, WorkingHours } from '../../bridge';
 import type { SelectOption } from '../../kit';
 
 // Default skip lock in seconds, from the integer the field's text starts with (null when none):
@@ -75,6 +75,65 @@ function supportedTimeZones(): readonly string[] | null {
   } catch {
     return null;
   }
+}
+
+// "UTC+05:30", "UTC-03:00", "UTC+00:00".
+export function utcOffsetText(offsetMinutes: number): string {
+  const sign = offsetMinutes < 0 ? '-' : '+';
+  const size = Math.abs(Math.round(offsetMinutes));
+  const twoDigits = (value: number) => String(value).padStart(2, '0');
+  return `UTC${sign}${twoDigits(Math.floor(size / 60))}:${twoDigits(size % 60)}`;
+}
+
+// A zone's distance from UTC at `at` as the page's own date formatting knows it, or null where it
+// does not know the zone.
+export function pageZoneOffsetMinutes(zone: string, at: number): number | null {
+  try {
+    const parts = new Intl.DateTimeFormat('en-US', { timeZone: zone, timeZoneName: 'longOffset' }).formatToParts(at);
+    const text = parts.find((part) => part.type === 'timeZoneName')?.value ?? '';
+    if (text === 'GMT' || text === 'UTC') return 0;
+    const match = /^(?:GMT|UTC)([+-\u2212])(\d{1,2})(?::(\d{2}))?$/.exec(text);
+    if (match === null) return null;
+    const minutes = Number(match[2]) * 60 + Number(match[3] ?? 0);
+    return match[1] === '+' ? minutes : -minutes;
+  } catch {
+    return null;
+  }
+}
+
+// The place a zone is named by, as people write it: "Buenos Aires" for
+// America/Argentina/Buenos_Aires.
+export function zoneCity(zone: string): string {
+  return (zone.split('/').at(-1) ?? zone).replaceAll('_', ' ');
+}
+
+// The time-zone field's options: the zones the core lists (the system's current names with their
+// offsets), or, where it lists none, those of the page's own date formatting. The zone on show
+// joins them when they lack it (an older name such as Asia/Calcutta stored before, or the
+// system's own), so the field shows it and keeps it. Each reads "Europe/Kyiv (UTC+02:00)", and
+// typing finds it by its city as well as by its name.
+export function zoneOptions(
+  shownZone: string,
+  listed: readonly TimeZoneEntry[] | null,
+  at: number,
+  pageZones: () => string[] = () => timeZoneNames(shownZone),
+): SelectOption[] {
+  const offsets = new Map<string, number | null>();
+  if (listed !== null && listed.length > 0) {
+    for (const entry of listed) offsets.set(entry.name, entry.offsetMinutes);
+  } else {
+    for (const name of pageZones()) offsets.set(name, pageZoneOffsetMinutes(name, at));
+  }
+  if (!offsets.has(shownZone)) offsets.set(shownZone, pageZoneOffsetMinutes(shownZone, at));
+  return [...offsets.keys()].sort().map((name) => {
+    const offset = offsets.get(name) ?? null;
+    const city = zoneCity(name);
+    return {
+      value: name,
+      label: offset === null ? name : `${name} (${utcOffsetText(offset)})`,
+      searchWords: city === name ? [] : [city],
+    };
+  });
 }
 
 // Days stay sorted, Sunday (0) first; a day already active is taken out, even the last one.

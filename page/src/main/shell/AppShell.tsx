@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { LayoutDashboard, Settings } from 'lucide-preact';
-import { useLayoutEffect } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { IconButton } from '../../kit';
 import { useStore, type MainView, type SettingsStore } from '../../stores';
 import { SidebarLogo } from './SidebarLogo';
@@ -35,6 +35,12 @@ function useTheme(settingsStore: SettingsStore): void {
 export function AppShell({ settingsStore, children }: AppShellProps) {
   const currentView = useStore(settingsStore, (state) => state.currentView);
   useTheme(settingsStore);
+  const contentRef = useRef<HTMLElement>(null);
+  // The content area outlives the views it shows: a view shown again starts at its top, not at
+  // the offset the one before it was scrolled to.
+  useLayoutEffect(() => {
+    if (contentRef.current !== null) contentRef.current.scrollTop = 0;
+  }, [currentView]);
 
   const navigationButton = (view: MainView, title: string, icon: ComponentChildren) => (
     <IconButton
@@ -58,7 +64,7 @@ export function AppShell({ settingsStore, children }: AppShellProps) {
         </div>
         <div class="app-shell__group">{navigationButton('settings', 'Settings', <Settings class="app-shell__icon" />)}</div>
       </nav>
-      <main class="app-shell__content">
+      <main class="app-shell__content" ref={contentRef}>
         <div class="app-shell__column">{children}</div>
       </main>
     </div>
