@@ -159,7 +159,7 @@ export interface Operations {
   'history.days': { args: { from?: string; to?: string } | undefined; result: HistoryDays };
   // Asks where to save with the desktop's save dialog and writes the history there as CSV;
   // `saved` is false when the dialog was cancelled.
-  'history.export': { args: NoArgs; result: { saved: boolean } };
+  'history.export': { args: NoArgs; result: { saved: boolean; path?: string } };
 }
 
 export type OperationName = keyof Operations;
