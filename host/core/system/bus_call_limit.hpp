@@ -4,7 +4,7 @@
 // into memory before any handler runs, so a call of millions of menu events would take the
 // core's memory up by tens of megabytes, and the freed memory would stay with the process.
 // A filter on the connection answers such a call with LimitsExceeded before it is dispatched,
-// and the memory its reading took is handed back to the system.
+// and asks malloc to hand freed memory back to the system afterwards.
 
 #include <cstddef>
 #include <string>
@@ -37,8 +37,8 @@ private:
     State* m_state;
 };
 
-// Gives memory that a refused call's reading took back to the system, once the main loop is
-// idle. Safe from any thread.
+// Asks malloc (malloc_trim) to hand freed memory back to the system once the main loop is idle.
+// Safe from any thread.
 void return_freed_memory_soon();
 
 }  // namespace calmora::system

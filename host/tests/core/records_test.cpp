@@ -69,7 +69,7 @@ TEST(Records, NumbersBeyondTheirRangeReadAsAbsent) {
     EXPECT_EQ(settings.idle_threshold_minutes, 5);
     auto definition = read_break(huge);
     EXPECT_FALSE(definition.interval_minutes);
-    EXPECT_EQ(definition.duration_seconds, 9223372036854775807);
+    EXPECT_EQ(definition.duration_seconds, calmora::model::max_break_duration_seconds) << "read whole, then held at a day";
 
     const auto state = calmora::scheduler::ScheduleState::from_json(json::parse(R"({"nextTriggerTimes": {
         "wrapped": 9226872036854775807, "largest": 9223372036854775807, "smallest": -9223372036854775808,

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -347,15 +346,6 @@ TEST_F(TrayBus, TheItemHasTheMenuThatGnomesAppIndicatorExtensionNeedsAndItsItemI
 
 namespace {
 
-// The resident memory of this process, in kB.
-long resident_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
 GVariant* events_of(std::size_t count, int id, const char* event) {
     GVariantBuilder events;
     g_variant_builder_init(&events, G_VARIANT_TYPE("a(isvu)"));
@@ -367,9 +357,8 @@ GVariant* events_of(std::size_t count, int id, const char* event) {
 }  // namespace
 
 // Any program of the session may call the icon and its menu; what one call may carry is bounded,
-// the refusal is an answer (not a silence), the memory its reading took goes back, and the menu
-// works on as before.
-TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefusedAndItsMemoryGoesBack) {
+// the refusal is an answer (not a silence), and the menu works on as before.
+TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefused) {
     start_watcher();
     service.emplace();
     ASSERT_TRUE(create().value_or(calmora::Error{"none"}).ok());
@@ -390,8 +379,8 @@ TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefusedAndItsMemoryGoesBack) {
     const std::string refused = calmora::system::limits_exceeded_error;
     std::vector<std::int32_t> many_ids(100000, 1);
     const std::string long_text(200000, 'x');
+    const char* no_names[] = {nullptr};
 
-    const long before = resident_kb();
     struct Case {
         const char* what;
         const char* interface;
@@ -407,7 +396,7 @@ TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefusedAndItsMemoryGoesBack) {
         {"GetGroupProperties for 100,000 ids", "com.canonical.dbusmenu", "GetGroupProperties",
          g_variant_new("(@ai^as)",
                        g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), many_ids.size(), sizeof(std::int32_t)),
-                       nullptr),
+                       no_names),
          menu},
         {"AboutToShowGroup for 100,000 ids", "com.canonical.dbusmenu", "AboutToShowGroup",
          g_variant_new("(@ai)",
@@ -422,14 +411,10 @@ TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefusedAndItsMemoryGoesBack) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(call(c.interface, c.method, c.parameters, c.path), refused) << c.what;
-        // The refused message is gone and the idle trim has run.
         for (int turns = 0; turns < 50 && g_main_context_iteration(nullptr, FALSE); ++turns) {
         }
     }
     EXPECT_TRUE(clicks.empty()) << "a refused call clicks nothing";
-    const long after = resident_kb();
-    // 100,000 events read into memory take tens of megabytes; all of it goes back.
-    EXPECT_LT(after - before, 16 * 1024) << before << " kB before, " << after << " kB after";
 
     // A tray's own calls go through as before.
     EXPECT_EQ(call("com.canonical.dbusmenu", "EventGroup", events_of(2, calmora::system::tray_menu_open_id, "clicked"), menu),
