@@ -2,6 +2,7 @@
 // The readers take every value without throwing, a whole number read is the number that was
 // stored (never cut or wrapped), days are weekdays, and the schedule state written back reads
 // back the same and can always be saved.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -41,6 +42,9 @@ void check_settings(const json& record) {
     const model::GlobalSettings settings = model::read_settings(record, "Europe/Berlin");
     check_whole_numbers(record, {"soundVolume", "defaultSkipLockDuration", "idleThresholdMinutes"});
     check_days(settings.working_hours.active_days);
+    FUZZ_CHECK(settings.default_skip_lock_duration <= model::max_break_duration_seconds);
+    FUZZ_CHECK(settings.longest_hold_minutes >= model::min_longest_hold_minutes &&
+               settings.longest_hold_minutes <= model::max_longest_hold_minutes);
     if (!record.is_object() || !record.contains("workingHours")) FUZZ_CHECK(settings.working_hours.timezone == "Europe/Berlin");
 }
 
@@ -48,6 +52,10 @@ void check_break(const json& record) {
     const model::BreakDefinition definition = model::read_break(record);
     check_whole_numbers(record, {"intervalMinutes", "durationSeconds", "skipAfterSeconds"});
     check_days(definition.active_days);
+    // A break covers the screen for a day at most, and is locked no longer than it lasts.
+    if (definition.duration_seconds) FUZZ_CHECK(*definition.duration_seconds <= model::max_break_duration_seconds);
+    if (definition.skip_after_seconds)
+        FUZZ_CHECK(*definition.skip_after_seconds <= std::max<std::int64_t>(0, definition.duration_seconds.value_or(0)));
     if (definition.schedulable()) FUZZ_CHECK(!definition.id.empty() && *definition.interval_minutes > 0);
 }
 
@@ -57,6 +65,10 @@ void check_schedule_state(const json& record) {
     const json written = state.to_json();
     FUZZ_CHECK(ScheduleState::from_json(written).to_json() == written);
     FUZZ_CHECK(model::serialize_store(json{{calmora::scheduler::schedule_state_key, written}}).ok());
+    if (const auto& session = state.active_break_session) {
+        FUZZ_CHECK(session->ends_at - session->started_at <= model::max_break_duration_seconds * 1000);
+        FUZZ_CHECK(session->skip_allowed_at <= session->ends_at);
+    }
     if (record.is_object()) {
         auto times = record.find("nextTriggerTimes");
         for (const auto& [id, at] : state.next_trigger_times) {

@@ -77,6 +77,8 @@ struct Monitor {
 // The window that exists from the start; the operations granted to the main window alone are
 // granted to the window of this label.
 inline constexpr const char* main_window_label = "main";
+// The break windows' labels: this and the window's number.
+inline constexpr const char* break_window_label_prefix = "break_window_";
 // The operation that opens an address in the system's handler; the window server asks for it
 // itself when a page follows a link.
 inline constexpr const char* open_url_operation = "opener.openUrl";

@@ -21,6 +21,7 @@
 
 #include "core/base/log.hpp"
 #include "ui/assets/asset_table.hpp"
+#include "ui/server/descriptor_limit.hpp"
 #include "ui/server/display_connection.hpp"
 #include "ui/server/parent_watch.hpp"
 #include "ui/server/web_engine_tuning.hpp"
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     }
     // A write to a core that has gone must end the connection, not the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before WebKit starts, so its helper processes inherit the raised limit too.
+    if (auto limit = calmora::ui::raise_descriptor_limit(); !limit)
+        calmora::log::warning(limit.error() + "; windows may come up blank when descriptors run out");
 
     // The windows carry the application's id as their class (X11) and app id (Wayland), which
     // is how a desktop ties them to the desktop entry of the same name and shows its icon.

@@ -9,6 +9,10 @@ store=$(e2e_store_file)
 history_file="$(dirname "$store")/calmora_history.jsonl"
 exported="$E2E_TMP/exported history.csv"
 asked="$E2E_TMP/save-dialogs.log"
+# The save dialog starts in the documents folder that the user's folders name.
+documents="$HOME/Papers"
+mkdir -p "$documents"
+echo 'XDG_DOCUMENTS_DIR="$HOME/Papers"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
 portal_running() {
   gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -78,9 +82,11 @@ check "This Week shows the same after a kill and a restart" wd wait-text '[data-
 # The export goes where the dialog says.
 check "to the settings" wd click-name "Settings"
 check "Export History… asks the dialog and saves" wd click-name "Export History…"
-check "the export says it is done" wd wait-text '.settings-history__note' "History exported." 20
-check "the dialog suggested a file name" grep -qx "Export History|calmora-history.csv" "$asked"
 today=$(date -u +%F)
+check "the export says it is done and where" \
+  wd wait-text '.settings-history__note' "History exported to $exported." 20
+check "the dialog offered a dated name in the documents folder" \
+  grep -qx "Export History|calmora-history-$today.csv|$documents" "$asked"
 csv_has() { grep -q "^$today,[0-9][0-9]:[0-9][0-9],Test Break,$1"$'\r'"\$" "$exported"; }
 check "the CSV starts with its header" test "$(head -n1 "$exported" | tr -d '\r')" = "date,time,break,outcome"
 check "the CSV holds the skipped break" csv_has skipped

@@ -52,8 +52,9 @@ check "autostart.isEnabled answers true to the main window" test "$("$probe" mai
 "$probe" main autostart.disable >/dev/null
 check "autostart.disable removes the entry" test ! -e "$entry"
 
-# In the real window: a footer link opens outside, and a page sent to an outside address stays
-# on Calmora's page while the address goes to the default browser.
+# In the real window: a footer link opens outside; a page that a script sends to an outside
+# address stays on Calmora's page and opens nothing; a link the person clicks opens, at a
+# bounded rate.
 e2e_prepare_store 600
 e2e_start_webdriver
 e2e_start_calmora
@@ -66,11 +67,45 @@ check "the settings view opens" wd click-name "Settings"
 check "the footer's \"website\" link is clicked" wd click-text "website"
 check "the default browser receives the project's address" wait_opened "https://calmora.c-seed-0639ded5.example/"
 check "the window stays on Calmora's page" test "$(page_address)" = "$home"
-wd exec 'location.href = "https://calmora.example/away"' >/dev/null
-check "a page sent away hands the address to the default browser" wait_opened "https://calmora.example/away"
-sleep 0.5
-check "and stays on Calmora's page ($(page_address))" test "$(page_address)" = "$home"
+
+# Ways a script (or injected markup) can send the page outside without the person doing
+# anything: none of them opens anything, and the page stays where it is.
+opened_count() { grep -c "^$1" "$opened"; }
+hostile=(
+  'location.href = "https://calmora.example/away/href"'
+  'const f = document.createElement("form"); f.action = "https://calmora.example/away/form";
+   f.method = "get"; document.body.append(f); f.submit()'
+  'const i = document.createElement("iframe"); i.src = "https://calmora.example/away/frame";
+   document.body.append(i)'
+  'const m = document.createElement("meta"); m.httpEquiv = "refresh";
+   m.content = "0;url=https://calmora.example/away/refresh"; document.head.append(m)'
+  'window.open("https://calmora.example/away/window")'
+  'for (let n = 0; n < 20; n++) { const a = document.createElement("a");
+   a.href = "mailto:away" + n + "@calmora.example"; document.body.append(a); a.click(); }'
+)
+for script in "${hostile[@]}"; do wd exec "$script" >/dev/null; done
+sleep 2
+check "no scripted navigation opened anything ($(opened_count 'https://calmora.example/away\|mailto:away'))" \
+  test "$(opened_count 'https://calmora.example/away\|mailto:away')" -eq 0
+check "and the window stays on Calmora's page ($(page_address))" test "$(page_address)" = "$home"
 check "with the settings view still showing" wd wait-text '.settings-view__title' "Settings"
+
+# The person's own click on a link opens it.
+wd exec 'const a = document.createElement("a"); a.id = "e2e-link"; a.textContent = "outside";
+         a.href = "https://calmora.example/clicked"; document.body.prepend(a)' >/dev/null
+check "a link the person clicks" wd click '#e2e-link'
+check "opens in the default browser" wait_opened "https://calmora.example/clicked"
+# One click whose handler follows twenty links: a burst of three at most.
+sleep 3
+wd exec 'const b = document.createElement("button"); b.id = "e2e-burst"; b.textContent = "burst";
+         b.onclick = () => { for (let n = 0; n < 20; n++) { const a = document.createElement("a");
+           a.href = "mailto:burst" + n + "@calmora.example"; document.body.append(a); a.click(); } };
+         document.body.prepend(b)' >/dev/null
+check "a button whose click follows twenty mail links" wd click '#e2e-burst'
+check "opens the first" wait_opened "mailto:burst0@calmora.example"
+sleep 2
+check "and no more than three ($(opened_count mailto:burst))" test "$(opened_count mailto:burst)" -le 3
+check "the window still shows Calmora's page" test "$(page_address)" = "$home"
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 check "calmora ends with 0" test "$E2E_EXIT_CODE" = 0
 e2e_finish

@@ -18,7 +18,8 @@ const windows::PermissionTable& permission_table() {
 
         // The set for all windows ("*"). The window operations act on the calling window only.
         {"window.show", Grant::all_windows},
-        {"window.hide", Grant::all_windows},
+        // Hiding a break window would end its break unseen; the break's own buttons end it.
+        {"window.hide", Grant::all_but_break_windows},
         {"window.close", Grant::all_windows},
         {"window.setFocus", Grant::all_windows},
         {"window.setPosition", Grant::all_windows},

@@ -37,8 +37,10 @@ Status write_file_atomically(const std::filesystem::path& path, const std::strin
         return Error{os_error(what, temporary, error_number)};
     };
 
+    // lstat: a symlink put in the file's place is replaced, never read for a mode, so the new
+    // file does not take the mode of whatever the link points at.
     struct stat existing{};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(descriptor, existing.st_mode & 07777);
 
     std::size_t written = 0;

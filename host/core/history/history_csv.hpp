@@ -11,7 +11,9 @@
 namespace calmora::history {
 
 // "date,time,break,outcome" and a row per outcome ("2025-01-15,09:30,Water,taken"), lines ending
-// in CRLF; a field with a comma, a quote or a line break is quoted, its quotes doubled.
+// in CRLF; a field with a comma, a quote or a line break is quoted, its quotes doubled. A name
+// loses its control characters (but tab and line breaks) and one that starts with "=", "+", "-",
+// "@", a tab or a carriage return gets a leading "'", so no spreadsheet evaluates it.
 std::string history_csv(const std::vector<BreakOutcome>& outcomes, const system::TimeZone& zone);
 
 }  // namespace calmora::history

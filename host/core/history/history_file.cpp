@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/atomic_file.hpp"
+#include "core/base/log.hpp"
 #include "shared/bounded_json.hpp"
 
 namespace calmora::history {
@@ -69,6 +70,11 @@ void for_each_line(std::string_view text, Each each) {
     }
 }
 
+bool is_regular_file(int descriptor) {
+    struct stat status{};
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool ends_with_newline(int descriptor) {
     struct stat status{};
     if (::fstat(descriptor, &status) != 0 || status.st_size == 0) return true;
@@ -114,8 +120,14 @@ std::vector<BreakOutcome> parse_history_outcomes(std::string_view text) {
 Status append_history_line(const fs::path& path, const std::string& line) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // O_NOFOLLOW: a symlink put in the file's place is refused, not written through; O_NONBLOCK:
+    // a FIFO there must not hold the writer, and is refused as no regular file below.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (descriptor < 0) return Error{os_error("could not open", path, errno)};
+    if (!is_regular_file(descriptor)) {
+        ::close(descriptor);
+        return Error{"could not write " + path.string() + ": not a regular file"};
+    }
     // Read and write: the last byte tells whether a kill cut the last line short. One write for
     // the whole line: a kill either keeps it whole or cuts this line alone.
     const std::string bytes = ends_with_newline(descriptor) ? line : "\n" + line;
@@ -133,8 +145,9 @@ Status append_history_line(const fs::path& path, const std::string& line) {
 }
 
 Result<std::string> read_history_text(const fs::path& path, std::size_t max_bytes) {
-    // O_NONBLOCK: a FIFO put in the file's place must not hold the reader.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the reader; O_NOFOLLOW: nor is a
+    // symlink there read as the history.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (descriptor < 0) {
         if (errno == ENOENT) return std::string();
         return Error{os_error("could not open", path, errno)};
@@ -146,6 +159,9 @@ Result<std::string> read_history_text(const fs::path& path, std::size_t max_byte
     }
     const auto size = static_cast<std::size_t>(status.st_size);
     const std::size_t start = size > max_bytes ? size - max_bytes : 0;
+    if (start > 0)
+        log::warning("[History] " + path.string() + " holds " + std::to_string(size) + " bytes; only its last " +
+                     std::to_string(max_bytes) + " are read, the older outcomes are left out");
     std::string text(size - start, '\0');
     std::size_t done = 0;
     while (done < text.size()) {
@@ -171,7 +187,13 @@ Result<std::string> read_history_text(const fs::path& path, std::size_t max_byte
 }
 
 Status drop_history_before(const fs::path& path, Instant oldest_kept) {
-    auto text = read_history_text(path);
+    // The rewrite must see the whole file: what it does not read it would drop. A file too big
+    // for that is left whole.
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uintmax_t>(status.st_size) > max_rewrite_bytes)
+        return Error{path.string() + " holds " + std::to_string(status.st_size) + " bytes, more than a rewrite reads; left whole"};
+    auto text = read_history_text(path, max_rewrite_bytes);
     if (!text) return Error{text.error()};
     std::string kept;
     kept.reserve(text->size());

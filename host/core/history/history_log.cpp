@@ -80,6 +80,8 @@ void HistoryLog::export_csv(std::filesystem::path destination, std::function<voi
     });
 }
 
+std::optional<DayNumber> HistoryLog::today() { return day_of(m_clock.now(), m_zones.resolve(m_zone_name())); }
+
 void HistoryLog::days(std::optional<DayNumber> from, std::optional<DayNumber> to,
                       std::function<void(Result<json>)> reply) {
     Question question{from, to, std::move(reply)};

@@ -53,6 +53,9 @@ public:
     // gets the failure's text if it fails. Runs after every outcome recorded before.
     void export_csv(std::filesystem::path destination, std::function<void(Status)> done);
 
+    // Today in the user's zone (nothing outside the calendar).
+    std::optional<DayNumber> today();
+
     // An outcome was recorded.
     Signal<> changed;
 

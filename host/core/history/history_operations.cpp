@@ -32,14 +32,16 @@ void register_history_operations(windows::BridgeRouter& router, HistoryLog& log,
     router.add("history.export", [&log, &windows](const windows::CallContext& context, const json&,
                                                   windows::Reply reply) {
         // The file is the one the person picks in the dialog; nothing the page sends names it.
-        windows.choose_save_path(context.label, "Export History", "calmora-history.csv",
-                                 [&log, reply](std::optional<std::string> path) {
-                                     if (!path) return reply(json{{"saved", false}});
-                                     log.export_csv(*path, [reply](Status written) {
-                                         if (!written) return reply(Error{"could not export the history: " + written.error()});
-                                         reply(json{{"saved", true}});
-                                     });
-                                 });
+        // The name carries the day, so a later export does not offer to replace an earlier one.
+        const auto today = log.today();
+        const std::string name = today ? "calmora-history-" + format_day(*today) + ".csv" : "calmora-history.csv";
+        windows.choose_save_path(context.label, "Export History", name, [&log, reply](std::optional<std::string> path) {
+            if (!path) return reply(json{{"saved", false}});
+            log.export_csv(*path, [reply, path = *path](Status written) {
+                if (!written) return reply(Error{"could not export the history: " + written.error()});
+                reply(json{{"saved", true}, {"path", path}});
+            });
+        });
     });
 
     log.changed.subscribe([&windows] {

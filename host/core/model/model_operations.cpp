@@ -73,14 +73,19 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
         if (!entry) return Error{entry.error()};
         return json::array({entry->first, entry->second});
     });
-    router.add_sync("store.set", [&store](const CallContext&, const json& args) -> Result<json> {
+    router.add_sync("store.set", [&store](const CallContext& context, const json& args) -> Result<json> {
         auto handle = handle_argument(args, "rid");
         if (!handle) return Error{handle.error()};
         auto key = windows::text_argument(args, "key");
         if (!key) return Error{key.error()};
         auto value = required_argument(args, "value");
         if (!value) return Error{value.error()};
-        if (auto set = store.set(*handle, *key, **value); !set) return Error{set.error()};
+        // The settings record written whole by another window keeps the stored launch at login.
+        json written = **value;
+        if (*key == settings_key && !windows::is_main_window(context))
+            if (auto stored = store.get(*handle, *key))
+                written = with_stored_launch_at_startup(std::move(written), stored->first);
+        if (auto set = store.set(*handle, *key, written); !set) return Error{set.error()};
         return json(nullptr);
     });
     router.add_sync("store.save", [&store](const CallContext&, const json& args) -> Result<json> {

@@ -10,6 +10,10 @@
 //
 // Whole numbers are accepted from integer JSON numbers and from floating ones that hold a whole
 // value (3.0); any other number of a whole-number field reads as absent.
+//
+// A break covers the screen for a day at most: a longer `durationSeconds` reads as a day, and a
+// skip lock (the break's or the default) reads as no longer than that, and as no longer than the
+// break's duration. The longest hold of a due break reads within 1 to 240 minutes.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +23,10 @@
 #include <nlohmann/json.hpp>
 
 namespace calmora::model {
+
+inline constexpr std::int64_t max_break_duration_seconds = 24 * 60 * 60;
+inline constexpr std::int64_t min_longest_hold_minutes = 1;
+inline constexpr std::int64_t max_longest_hold_minutes = 240;
 
 struct WorkingHours {
     std::vector<int> active_days;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/log.hpp"
 #include "core/model/defaults.hpp"
 
 namespace calmora::model {
@@ -20,6 +21,15 @@ json overlay(json record, const json& fields) {
 
 }  // namespace
 
+json with_stored_launch_at_startup(json record, const json& stored) {
+    if (!record.is_object()) return record;
+    if (stored.is_object() && stored.contains(launch_at_startup_key))
+        record[launch_at_startup_key] = stored.at(launch_at_startup_key);
+    else
+        record.erase(launch_at_startup_key);
+    return record;
+}
+
 SettingsStore::SettingsStore(KeyValueStore& store, std::string system_timezone)
     : m_store(store), m_system_timezone(std::move(system_timezone)), m_settings(defaults().at("settings")) {
     m_settings["workingHours"]["timezone"] = m_system_timezone;
@@ -36,7 +46,10 @@ void SettingsStore::load() {
     changed.emit(m_settings, before, ChangedBy::stored_record);
 }
 
-void SettingsStore::update(const json& partial, ChangedBy by) {
+void SettingsStore::update(const json& given, ChangedBy by) {
+    json partial = given;
+    if (by == ChangedBy::another_window && partial.is_object() && partial.erase(launch_at_startup_key) > 0)
+        log::warning("[Settings] launchAtStartup is the main window's to change; another window's change of it is ignored");
     json before = m_settings;
     m_settings = overlay(m_settings, partial);
     changed.emit(m_settings, before, by);

@@ -15,13 +15,19 @@ namespace calmora::model {
 inline constexpr const char* settings_key = "calmora_global_settings_v1";
 
 // Where a change of the settings came from. Launch at login is the main window's alone to
-// switch: a change of `launchAtStartup` made by another window is stored, and the registration
-// follows it when the main window next reconciles it (at the next start) or changes the setting.
+// switch: another window's `launchAtStartup` is left out of its change (and logged), so it
+// reaches neither the registration nor the record that the next start reconciles it from.
 enum class ChangedBy {
     main_window,
     another_window,
     stored_record,  // the record read from the store file at start
 };
+
+inline constexpr const char* launch_at_startup_key = "launchAtStartup";
+
+// `record` (a settings record that another window writes whole) with the `launchAtStartup` of
+// `stored` (the record as it is), so that the write cannot switch launch at login either.
+nlohmann::json with_stored_launch_at_startup(nlohmann::json record, const nlohmann::json& stored);
 
 class SettingsStore {
 public:

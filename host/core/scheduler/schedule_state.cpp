@@ -1,5 +1,6 @@
 #include "core/scheduler/schedule_state.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/model/records.hpp"
@@ -63,8 +64,13 @@ ScheduleState ScheduleState::from_json(const json& record) {
         auto started_at = instant_member(*session, "startedAt");
         auto ends_at = instant_member(*session, "endsAt");
         auto skip_allowed_at = instant_member(*session, "skipAllowedAt");
-        if (break_id && started_at && ends_at && skip_allowed_at)
-            state.active_break_session = BreakSession{*break_id, *started_at, *ends_at, *skip_allowed_at};
+        if (break_id && started_at && ends_at && skip_allowed_at) {
+            // No break lasts longer than a day, nor is locked past its end, whatever was stored:
+            // a session that says otherwise would cover the screen again at every start.
+            const Instant longest_end = *started_at + model::max_break_duration_seconds * 1000;
+            const Instant end = std::min(*ends_at, longest_end);
+            state.active_break_session = BreakSession{*break_id, *started_at, end, std::min(*skip_allowed_at, end)};
+        }
     }
     return state;
 }

@@ -60,7 +60,7 @@ struct ScheduleEvent {
     Instant at = 0;
 };
 
-inline constexpr const char* break_window_label_prefix = "break_window_";
+inline constexpr const char* break_window_label_prefix = protocol::break_window_label_prefix;
 
 class Scheduler {
 public:

@@ -2,8 +2,10 @@
 // One running Calmora per user: the first process holds a lock file and listens on a Unix socket
 // beside it; a later process connects, hands over its arguments and working directory, and ends.
 // Both live in a folder of Calmora's own, created closed to everyone else: "calmora" in
-// $XDG_RUNTIME_DIR, or a per-user folder under the temporary directory where that is unset. A
-// folder found open to others, or not ours, is left as it is and the guard is not used. The
+// $XDG_RUNTIME_DIR, or a per-user folder under the temporary directory where that is unset or
+// cannot hold them (not writable, "calmora" there is no folder of ours, or is open to others).
+// A folder found open to others, or not ours, is left as it is; only when no folder will do does
+// the process run without the guard. The
 // listener accepts only peers of the same user, serves them on the main loop without ever waiting
 // for one, and drops a peer that has not sent its whole hand-over within a deadline.
 
@@ -36,10 +38,14 @@ public:
 
     static constexpr std::chrono::milliseconds default_deadline{2000};
 
-    // `directory` empty: the runtime directory described above. `deadline`: how long a peer has
+    // `directories` empty: the folders described above. Otherwise the folders to try, in order:
+    // the first that can hold the lock and the socket is used. `deadline`: how long a peer has
     // to send its whole hand-over.
-    explicit SingleInstance(std::string application_id, std::filesystem::path directory = {},
+    explicit SingleInstance(std::string application_id, std::vector<std::filesystem::path> directories = {},
                             std::chrono::milliseconds deadline = default_deadline);
+    SingleInstance(std::string application_id, std::filesystem::path directory,
+                   std::chrono::milliseconds deadline = default_deadline)
+        : SingleInstance(std::move(application_id), std::vector<std::filesystem::path>{std::move(directory)}, deadline) {}
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -49,13 +55,19 @@ public:
     // Called on the main loop for every accepted hand-over from a process of the same user.
     std::function<void(const Handover&)> on_handover;
 
+    // In the folder in use (before `acquire`: the first to be tried).
     const std::filesystem::path& socket_path() const { return m_socket_path; }
 
-    static std::filesystem::path default_directory();
+    // The runtime folder's "calmora" (when $XDG_RUNTIME_DIR names a folder), then the private
+    // folder under the temporary directory.
+    static std::vector<std::filesystem::path> default_directories();
 
 private:
     struct Connection;
 
+    void use_directory(const std::filesystem::path& directory);
+    // Makes (or checks) the folder and opens the lock file in it.
+    Status open_lock();
     Result<bool> try_hand_over(const Handover& own);
     Status listen();
     static gboolean on_connection(gint fd, GIOCondition condition, gpointer data);
@@ -69,6 +81,7 @@ private:
     void close_connection(Connection& connection);
 
     std::string m_application_id;
+    std::vector<std::filesystem::path> m_directories;
     std::filesystem::path m_directory;
     std::filesystem::path m_lock_path;
     std::filesystem::path m_socket_path;

@@ -98,13 +98,19 @@ struct SingleInstance::Connection {
     guint deadline = 0;
 };
 
-SingleInstance::SingleInstance(std::string application_id, std::filesystem::path directory,
+SingleInstance::SingleInstance(std::string application_id, std::vector<std::filesystem::path> directories,
                                std::chrono::milliseconds deadline)
     : m_application_id(std::move(application_id)),
-      m_directory(directory.empty() ? default_directory() : std::move(directory)),
-      m_lock_path(m_directory / (m_application_id + ".lock")),
-      m_socket_path(m_directory / (m_application_id + ".sock")),
-      m_deadline(deadline) {}
+      m_directories(directories.empty() ? default_directories() : std::move(directories)),
+      m_deadline(deadline) {
+    use_directory(m_directories.front());
+}
+
+void SingleInstance::use_directory(const std::filesystem::path& directory) {
+    m_directory = directory;
+    m_lock_path = m_directory / (m_application_id + ".lock");
+    m_socket_path = m_directory / (m_application_id + ".sock");
+}
 
 SingleInstance::~SingleInstance() {
     while (!m_connections.empty()) close_connection(*m_connections.front());
@@ -116,23 +122,36 @@ SingleInstance::~SingleInstance() {
     if (m_lock_fd >= 0) close(m_lock_fd);
 }
 
-std::filesystem::path SingleInstance::default_directory() {
+std::vector<std::filesystem::path> SingleInstance::default_directories() {
+    std::vector<std::filesystem::path> directories;
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
     if (runtime && g_path_is_absolute(runtime) && g_file_test(runtime, G_FILE_TEST_IS_DIR))
-        return std::filesystem::path(runtime) / "calmora";
-    return std::filesystem::path(g_get_tmp_dir()) / ("calmora-" + std::to_string(getuid()));
+        directories.push_back(std::filesystem::path(runtime) / "calmora");
+    directories.push_back(std::filesystem::path(g_get_tmp_dir()) / ("calmora-" + std::to_string(getuid())));
+    return directories;
+}
+
+Status SingleInstance::open_lock() {
+    if (auto ready = ensure_private_directory(m_directory); !ready) return ready;
+    // O_NOFOLLOW: a symlink in the lock's place is no lock of ours.
+    m_lock_fd = open(m_lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lock_fd < 0) return Error{errno_text(("opening " + m_lock_path.string()).c_str())};
+    return ok_status();
 }
 
 SingleInstance::Outcome SingleInstance::acquire(const Handover& own) {
-    // A failure leaves us without the guard rather than without the application.
-    if (auto ready = ensure_private_directory(m_directory); !ready) {
-        log::warning("single instance: " + ready.error() + "; running without the single-instance guard");
-        return Outcome::unguarded;
-    }
-    m_lock_fd = open(m_lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lock_fd < 0) {
-        log::warning("single instance: " + errno_text(("opening " + m_lock_path.string()).c_str()));
-        return Outcome::unguarded;
+    // Every start of the same user tries the folders in the same order, so they all meet in the
+    // first that works. A failure of all leaves us without the guard rather than without the
+    // application.
+    for (std::size_t i = 0;; ++i) {
+        use_directory(m_directories[i]);
+        auto opened = open_lock();
+        if (opened) break;
+        if (i + 1 == m_directories.size()) {
+            log::warning("single instance: " + opened.error() + "; running without the single-instance guard");
+            return Outcome::unguarded;
+        }
+        log::warning("single instance: " + opened.error() + "; trying " + m_directories[i + 1].string());
     }
     if (flock(m_lock_fd, LOCK_EX | LOCK_NB) == 0) {
         // We hold the lock, so any socket file left behind belongs to an instance that died.

@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "core/base/log.hpp"
+#include "core/system/bus_call_limit.hpp"
 #include "core/system/tray_menu_dbus.hpp"
 
 namespace calmora::system {
@@ -104,6 +105,7 @@ struct SniTrayIconService::Item {
     GDBusConnection* connection = nullptr;
     unsigned object_registration = 0;
     std::unique_ptr<TrayMenu> menu;
+    std::unique_ptr<BusCallLimit> call_limit;
     unsigned name_ownership = 0;
     unsigned retry_source = 0;  // a registration asked again after a moment
     std::string registered_with;  // the watcher that holds the item; empty while none does
@@ -132,6 +134,7 @@ struct SniTrayIconService::Item {
         g_object_unref(cancellable);
         if (name_ownership != 0) g_bus_unown_name(name_ownership);
         menu.reset();
+        call_limit.reset();
         if (object_registration != 0) g_dbus_connection_unregister_object(connection, object_registration);
         if (connection) g_object_unref(connection);
     }
@@ -226,6 +229,7 @@ void SniTrayIconService::create(const TrayIconOptions& options, TrayClickHandler
                 return;
             }
             item->connection = connection;
+            item->call_limit = std::make_unique<BusCallLimit>(connection, std::vector<std::string>{item_path, tray_menu_path});
             item->object_registration = g_dbus_connection_register_object(
                 connection, item_path, item_interface_info(), &item_vtable, item, nullptr, &error);
             if (item->object_registration == 0) {

@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "core/base/log.hpp"
+#include "core/system/bus_call_limit.hpp"
 
 namespace calmora::system {
 namespace {
@@ -103,10 +104,25 @@ void return_unknown_item(GDBusMethodInvocation* invocation, int id) {
                                           "there is no menu item %d", id);
 }
 
+// A group call that names more entries than the menu could ever need is refused whole.
+bool refuse_oversized_group(GDBusMethodInvocation* invocation, GVariant* parameters) {
+    GVariant* group = g_variant_get_child_value(parameters, 0);
+    const std::size_t entries = g_variant_n_children(group);
+    g_variant_unref(group);
+    if (entries <= max_menu_group_entries) return false;
+    g_dbus_method_invocation_return_dbus_error(
+        invocation, limits_exceeded_error,
+        ("a group call may name at most " + std::to_string(max_menu_group_entries) + " entries").c_str());
+    return_freed_memory_soon();
+    return true;
+}
+
 void on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
                     GDBusMethodInvocation* invocation, void* data) {
     const auto* menu = static_cast<const TrayMenu*>(data);
     const std::string name = method;
+    const bool group_call = name == "GetGroupProperties" || name == "EventGroup" || name == "AboutToShowGroup";
+    if (group_call && refuse_oversized_group(invocation, parameters)) return;
     if (name == "GetLayout") {
         gint32 parent = 0, depth = -1;
         g_variant_get(parameters, "(ii@as)", &parent, &depth, nullptr);

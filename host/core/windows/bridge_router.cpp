@@ -9,8 +9,20 @@ namespace calmora::windows {
 
 namespace {
 
+bool is_break_window(const std::string& label) { return label.starts_with(protocol::break_window_label_prefix); }
+
 bool grants(Grant grant, const std::string& label) {
-    return grant != Grant::main_window || label == protocol::main_window_label;
+    switch (grant) {
+        case Grant::main_window: return label == protocol::main_window_label;
+        case Grant::all_but_break_windows: return !is_break_window(label);
+        case Grant::host_command:
+        case Grant::all_windows: return true;
+    }
+    return false;
+}
+
+const char* granted_to(Grant grant) {
+    return grant == Grant::main_window ? "main window" : "every window but the break windows";
 }
 
 }  // namespace
@@ -60,7 +72,7 @@ void BridgeRouter::dispatch(const CallContext& context, const std::string& op, c
         return;
     }
     if (!grants(permission->second, context.label)) {
-        reply(Error{op + " not allowed. Permissions associated with this command: main window"});
+        reply(Error{op + " not allowed. Permissions associated with this command: " + granted_to(permission->second)});
         return;
     }
     const nlohmann::json& effective_args = args.is_null() ? nlohmann::json::object() : args;

@@ -23,6 +23,8 @@ enum class Grant {
     host_command,  // the three host commands: every window of ours, no permission set
     all_windows,   // the set for all windows ("*")
     main_window,   // the set for the window "main" only
+    // the set for all windows but the break windows, which must not get out of a break
+    all_but_break_windows,
 };
 
 // Every operation that pages may call, with the windows that may call it.

@@ -134,23 +134,29 @@ TEST_F(Permissions, OnlyTheMainWindowSwitchesLaunchAtLoginWhateverRouteItTakes) 
              return call(router, wanted ? "autostart.enable" : "autostart.disable", nullptr, label);
          }},
     };
+    // What the next start reconciles the registration from.
+    auto stored_launch_at_startup = [&]() -> json {
+        const json record = call(router, "store.get", {{"rid", store}, {"key", model::settings_key}}, "main").value[0];
+        return record.is_object() ? record.value("launchAtStartup", json()) : json();
+    };
     struct Case {
         std::string label, route;
-        bool answered, switches;
+        bool answered, switches, stores;
     };
     const std::vector<Case> cases = {
-        {"main", "settings.update", true, true},
+        {"main", "settings.update", true, true, true},
         // A raw write of the record reaches the running settings of no window; the next start
         // reads it.
-        {"main", "store.set of the settings record", true, false},
-        {"main", "autostart.enable or disable", true, true},
-        // Another window's setting is stored, but the entry waits for the main window.
-        {"tray", "settings.update", true, false},
-        {"tray", "store.set of the settings record", true, false},
-        {"tray", "autostart.enable or disable", false, false},
-        {"break_window_0", "settings.update", true, false},
-        {"break_window_0", "store.set of the settings record", true, false},
-        {"break_window_0", "autostart.enable or disable", false, false},
+        {"main", "store.set of the settings record", true, false, true},
+        {"main", "autostart.enable or disable", true, true, false},
+        // Another window's wish is left out: it reaches neither the entry nor the stored record,
+        // and the rest of its change is kept.
+        {"tray", "settings.update", true, false, false},
+        {"tray", "store.set of the settings record", true, false, false},
+        {"tray", "autostart.enable or disable", false, false, false},
+        {"break_window_0", "settings.update", true, false, false},
+        {"break_window_0", "store.set of the settings record", true, false, false},
+        {"break_window_0", "autostart.enable or disable", false, false, false},
     };
     for (const auto& c : cases) {
         for (const bool wanted : {true, false}) {
@@ -160,19 +166,43 @@ TEST_F(Permissions, OnlyTheMainWindowSwitchesLaunchAtLoginWhateverRouteItTakes) 
             EXPECT_EQ(outcome.ok, c.answered) << c.label << ", " << c.route << ": " << outcome.error;
             EXPECT_EQ(launch_at_login.registered, c.switches ? wanted : !wanted)
                 << c.label << ", " << c.route << " asking for " << wanted;
+            EXPECT_EQ(stored_launch_at_startup(), c.stores ? wanted : !wanted)
+                << c.label << ", " << c.route << " asking for " << wanted;
             if (c.route == "settings.update") {
-                EXPECT_EQ(settings->typed().launch_at_startup, wanted) << c.label << ": the setting itself is stored";
+                EXPECT_EQ(settings->typed().launch_at_startup, c.stores ? wanted : !wanted) << c.label;
             }
         }
     }
 
-    // The main window's start brings the entry in line with what another window stored.
+    // The other fields of such a change are applied; the next start leaves the entry alone.
     settings->update({{"launchAtStartup", false}});
     launch_at_login.registered = false;
-    call(router, "settings.update", {{"partial", {{"launchAtStartup", true}}}}, "tray");
-    EXPECT_FALSE(launch_at_login.registered);
+    EXPECT_TRUE(call(router, "settings.update", {{"partial", {{"launchAtStartup", true}, {"soundVolume", 0.25}}}},
+                     "tray").ok);
+    EXPECT_EQ(settings->settings()["soundVolume"], 0.25);
+    json record = settings->settings();
+    record["launchAtStartup"] = true;
+    record["soundVolume"] = 0.5;
+    EXPECT_TRUE(call(router, "store.set", {{"rid", store}, {"key", model::settings_key}, {"value", record}},
+                     "break_window_0").ok);
+    EXPECT_EQ(call(router, "store.get", {{"rid", store}, {"key", model::settings_key}}, "main").value[0]["soundVolume"],
+              0.5);
+    EXPECT_EQ(stored_launch_at_startup(), false);
     app::reconcile_launch_at_login(settings->typed().launch_at_startup, launch_at_login);
-    EXPECT_TRUE(launch_at_login.registered);
+    EXPECT_FALSE(launch_at_login.registered);
+}
+
+TEST_F(Permissions, BreakWindowsMayNotHideThemselves) {
+    for (const char* label : {"break_window_0", "break_window_3"}) {
+        window_service.create_window(label, {});
+        auto refused = call(router, "window.hide", nullptr, label);
+        EXPECT_FALSE(refused.ok) << label;
+        EXPECT_NE(refused.error.find("window.hide not allowed"), std::string::npos) << refused.error;
+    }
+    EXPECT_TRUE(window_service.actions.empty()) << "a refused call has no effect";
+    window_service.create_window("tray", {});
+    for (const char* label : {"main", "tray"}) EXPECT_TRUE(call(router, "window.hide", nullptr, label).ok) << label;
+    EXPECT_EQ(window_service.actions, (std::vector<std::string>{"hide main", "hide tray"}));
 }
 
 TEST_F(Permissions, TheOpenerTakesOneAddressAndNoProgram) {

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "core/base/atomic_file.hpp"
+#include "core/base/log.hpp"
 #include "core/history/daily_counts.hpp"
 #include "core/history/history_csv.hpp"
 #include "core/history/history_file.hpp"
@@ -164,6 +167,81 @@ TEST_F(HistoryFile, AFileBeyondTheBoundIsReadFromItsEndAtALineStart) {
     std::filesystem::create_directory(directory.path() / "folder");
     EXPECT_FALSE(read_history_text(directory.path() / "folder").ok());
     EXPECT_EQ(*read_history_text(directory.path() / "absent"), "");
+}
+
+// Another program puts something else in the history's place: the appender, the reader and the
+// daily rewrite refuse it, and whatever it points at keeps its bytes and its mode.
+TEST_F(HistoryFile, NothingButARegularFileInItsPlaceIsReadWrittenOrRewritten) {
+    const auto target = directory.path() / "elsewhere.txt";
+    const std::string target_text = line_at(1000, Outcome::taken) + "someone else's\n";
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+    };
+    const std::vector<Case> cases{
+        {"a symlink to another file", [&] { std::filesystem::create_symlink(target, path); }},
+        {"a symlink to nowhere", [&] { std::filesystem::create_symlink(directory.path() / "absent", path); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_all(target, target_text);
+        ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+        std::filesystem::remove(path);
+        c.put();
+
+        EXPECT_FALSE(append_history_line(path, line_at(2000, Outcome::skipped)).ok());
+        EXPECT_FALSE(read_history_text(path).ok());
+        EXPECT_FALSE(drop_history_before(path, 5000).ok());
+        EXPECT_EQ(read_all(target), target_text);
+        struct stat status{};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644u);
+        EXPECT_FALSE(std::filesystem::exists(directory.path() / "absent"));
+        std::filesystem::remove(path);
+    }
+}
+
+// A rewrite that replaces the file while a symlink stands there writes a file of its own, with
+// the history's mode, and leaves the link's target alone.
+TEST_F(HistoryFile, AnAtomicReplaceOfASymlinkLeavesItsTargetAndModeAlone) {
+    const auto target = directory.path() / "elsewhere.txt";
+    write_all(target, "theirs\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    std::filesystem::create_symlink(target, path);
+    ASSERT_TRUE(write_file_atomically(path, "ours\n", 0600).ok());
+    EXPECT_EQ(read_all(target), "theirs\n");
+    struct stat status{};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_all(path), "ours\n");
+}
+
+// The reader's bound leaves the oldest outcomes out, and says so; the rewrite never loses them.
+TEST_F(HistoryFile, TheReadersCutIsLoggedAndTheRewriteNeverDropsWhatItDidNotRead) {
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level level, const std::string& text) {
+        if (level == log::Level::warning) warnings.push_back(text);
+    });
+    std::string text;
+    for (Instant i = 1000; i < 1100; ++i) text += line_at(i, Outcome::taken);
+    write_all(path, text);
+    const std::size_t line_size = line_at(1000, Outcome::taken).size();
+    ASSERT_TRUE(read_history_text(path, 10 * line_size).ok());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("only its last"), std::string::npos) << warnings[0];
+    ASSERT_TRUE(read_history_text(path).ok());
+    EXPECT_EQ(warnings.size(), 1u) << "a file within the bound is read without a word";
+
+    // Bigger than a rewrite reads: left whole, though its first line is old.
+    const std::string old_line = line_at(1, Outcome::skipped);
+    std::string big = old_line;
+    while (big.size() <= max_rewrite_bytes) big += text;
+    write_all(path, big);
+    EXPECT_FALSE(drop_history_before(path, 1000).ok());
+    EXPECT_EQ(std::filesystem::file_size(path), big.size());
+    log::set_sink({});
 }
 
 TEST(HistoryLines, NamesAreCutToFitAndInvalidTextIsReplaced) {
@@ -370,6 +448,29 @@ TEST(Csv, RowsGiveTheLocalDateAndTimeAndQuoteWhatNeedsIt) {
     EXPECT_EQ(history_csv({}, zones.resolve("UTC")), "date,time,break,outcome\r\n");
 }
 
+TEST(Csv, NamesAreNeverReadAsFormulasAndLoseTheirControlCharacters) {
+    system::ZoneResolver zones;
+    const Instant at = instant_in("UTC", 2025, 1, 15, 9, 0);
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"=HYPERLINK(\"https://x.example\",\"y\")", "\"'=HYPERLINK(\"\"https://x.example\"\",\"\"y\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\r=1", "\"'\r=1\""},
+        {std::string("Wa\0ter", 6), "Water"},
+        {std::string("\0=1", 3), "'=1"},
+        {"\x01\x1b[31mRed\x7f", "[31mRed"},
+        {"Mid-day = rest @ 3", "Mid-day = rest @ 3"},
+        {"Eyes\tclosed", "Eyes\tclosed"},
+        {"\xc3\x84pfel", "\xc3\x84pfel"},
+    };
+    for (const auto& [name, cell] : names) {
+        const std::string csv = history_csv({{at, "b", name, Outcome::taken}}, zones.resolve("UTC"));
+        EXPECT_EQ(csv, "date,time,break,outcome\r\n2025-01-15,09:00," + cell + ",taken\r\n") << name;
+    }
+}
+
 TEST_F(HistoryLogs, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
     auto log = open();
     log->record({instant_in("UTC", 2025, 1, 15, 9, 0), "water", "Water", Outcome::taken});
@@ -390,7 +491,9 @@ TEST_F(HistoryLogs, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
     auto cancelled = export_from("main", json::object());
     ASSERT_TRUE(cancelled.ok());
     EXPECT_EQ(*cancelled, (json{{"saved", false}}));
-    EXPECT_EQ(window_service.save_dialogs, (std::vector<std::string>{"main Export History calmora-history.csv"}));
+    // The name offered carries today's date in the user's zone.
+    EXPECT_EQ(window_service.save_dialogs,
+              (std::vector<std::string>{"main Export History calmora-history-2025-01-15.csv"}));
 
     // A path in the call's arguments names nothing; the dialog's does.
     const auto chosen = directory.path() / "chosen.csv";
@@ -398,7 +501,7 @@ TEST_F(HistoryLogs, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
     window_service.save_path = chosen.string();
     auto saved = export_from("main", {{"path", named.string()}});
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(*saved, (json{{"saved", true}}));
+    EXPECT_EQ(*saved, (json{{"saved", true}, {"path", chosen.string()}}));
     EXPECT_FALSE(std::filesystem::exists(named));
     EXPECT_EQ(read_all(chosen), "date,time,break,outcome\r\n2025-01-15,09:00,Water,taken\r\n2025-01-15,09:45,Water,skipped\r\n");
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/model/records.hpp"
@@ -68,11 +69,68 @@ TEST(Records, NumbersBeyondTheirRangeReadAsAbsent) {
     EXPECT_EQ(settings.idle_threshold_minutes, 5);
     auto definition = read_break(huge);
     EXPECT_FALSE(definition.interval_minutes);
-    EXPECT_EQ(definition.duration_seconds, 9223372036854775807);
+    EXPECT_EQ(definition.duration_seconds, calmora::model::max_break_duration_seconds) << "read whole, then held at a day";
 
     const auto state = calmora::scheduler::ScheduleState::from_json(json::parse(R"({"nextTriggerTimes": {
         "wrapped": 9226872036854775807, "largest": 9223372036854775807, "smallest": -9223372036854775808,
         "past": 9.5e15, "last": 8999999999999999, "first": -8999999999999999}})"));
     const std::map<std::string, calmora::Instant> in_range{{"last", 8999999999999999}, {"first", -8999999999999999}};
     EXPECT_EQ(state.next_trigger_times, in_range);
+}
+
+// However long a stored break or its lock, it covers the screen for a day at most, and its lock
+// never outlasts it: not from its definition, not from a session stored before a restart.
+TEST(Records, ABreakLastsADayAtMostAndIsLockedNoLongerThanItLasts) {
+    constexpr std::int64_t day = 24 * 60 * 60;
+    struct Case {
+        json record;
+        std::optional<std::int64_t> duration, skip_lock;
+    };
+    const std::vector<Case> cases{
+        {{{"durationSeconds", 1e12}, {"skipAfterSeconds", 1e12}}, day, day},
+        {{{"durationSeconds", day + 1}, {"skipAfterSeconds", day}}, day, day},
+        {{{"durationSeconds", day}, {"skipAfterSeconds", day + 1}}, day, day},
+        {{{"durationSeconds", 120}, {"skipAfterSeconds", 600}}, 120, 120},
+        {{{"durationSeconds", 120}, {"skipAfterSeconds", 30}}, 120, 30},
+        {{{"durationSeconds", 120}, {"skipAfterSeconds", 0}}, 120, 0},
+        {{{"durationSeconds", 120}, {"skipAfterSeconds", -5}}, 120, -5},
+        {{{"durationSeconds", -3}, {"skipAfterSeconds", 60}}, -3, 0},
+        {{{"skipAfterSeconds", 60}}, std::nullopt, 0},
+        {{{"durationSeconds", 120}}, 120, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto definition = read_break(c.record);
+        EXPECT_EQ(definition.duration_seconds, c.duration) << c.record.dump();
+        EXPECT_EQ(definition.skip_after_seconds, c.skip_lock) << c.record.dump();
+    }
+
+    EXPECT_EQ(read_settings(json{{"defaultSkipLockDuration", 1e12}}, "UTC").default_skip_lock_duration, day);
+    EXPECT_EQ(read_settings(json{{"defaultSkipLockDuration", 90}}, "UTC").default_skip_lock_duration, 90);
+
+    using calmora::scheduler::ScheduleState;
+    const auto stored = [](double ends_at, double skip_allowed_at) {
+        return ScheduleState::from_json(
+            {{"activeBreakSession",
+              {{"breakId", "w"}, {"startedAt", 1000}, {"endsAt", ends_at}, {"skipAllowedAt", skip_allowed_at}}}});
+    };
+    const auto endless = stored(1e15, 2e15).active_break_session;
+    ASSERT_TRUE(endless);
+    EXPECT_EQ(endless->ends_at, 1000 + day * 1000);
+    EXPECT_EQ(endless->skip_allowed_at, 1000 + day * 1000);
+    const auto usual = stored(121000, 31000).active_break_session;
+    ASSERT_TRUE(usual);
+    EXPECT_EQ(usual->ends_at, 121000);
+    EXPECT_EQ(usual->skip_allowed_at, 31000);
+    EXPECT_EQ(stored(121000, 500000).active_break_session->skip_allowed_at, 121000);
+}
+
+TEST(Records, TheLongestHoldReadsWithinItsBounds) {
+    const std::vector<std::pair<json, std::int64_t>> cases{
+        {json::object(), 30}, {45, 45}, {1, 1}, {240, 240}, {999, 240}, {0, 1}, {-5, 1}, {"60", 30},
+    };
+    for (const auto& [stored, read] : cases) {
+        json record = json::object();
+        if (!stored.is_object()) record["longestHoldMinutes"] = stored;
+        EXPECT_EQ(read_settings(record, "UTC").longest_hold_minutes, read) << record.dump();
+    }
 }

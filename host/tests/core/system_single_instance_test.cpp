@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -209,6 +210,105 @@ TEST_F(SingleInstanceTest, AFolderOpenToOthersIsLeftAsItIsAndNotUsed) {
     ASSERT_EQ(stat(shared.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0777u);
     EXPECT_FALSE(std::filesystem::exists(instance.socket_path()));
+}
+
+// A runtime folder that cannot hold the lock and the socket sends every start to the private
+// folder, where the first holds the guard and the next hands over: never two unguarded cores.
+TEST_F(SingleInstanceTest, ARuntimeFolderThatWillNotDoFallsBackToThePrivateFolder) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& runtime)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"\"calmora\" there is a file",
+         [](const std::filesystem::path& runtime) { calmora::testing::write_file(runtime / "calmora", "x"); }},
+        {"\"calmora\" there is open to others",
+         [](const std::filesystem::path& runtime) {
+             ASSERT_EQ(mkdir((runtime / "calmora").c_str(), 0777), 0);
+             chmod((runtime / "calmora").c_str(), 0777);
+         }},
+        {"the lock's place holds a folder",
+         [](const std::filesystem::path& runtime) {
+             ASSERT_EQ(mkdir((runtime / "calmora").c_str(), 0700), 0);
+             ASSERT_EQ(mkdir((runtime / "calmora" / "app.calmora.Test.lock").c_str(), 0700), 0);
+         }},
+        {"the lock's place holds a symlink",
+         [](const std::filesystem::path& runtime) {
+             ASSERT_EQ(mkdir((runtime / "calmora").c_str(), 0700), 0);
+             std::filesystem::create_symlink(runtime / "elsewhere", runtime / "calmora" / "app.calmora.Test.lock");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto runtime = directory / "runtime";
+        const auto fallback = directory / "private";
+        std::filesystem::remove_all(runtime);
+        std::filesystem::remove_all(fallback);
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        c.spoil(runtime);
+        const std::vector<std::filesystem::path> folders{runtime / "calmora", fallback};
+        {
+            LogCapture log;
+            SingleInstance first("app.calmora.Test", folders);
+            int handovers = 0;
+            first.on_handover = [&](const Handover&) { ++handovers; };
+            ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
+            EXPECT_EQ(first.socket_path().parent_path(), fallback);
+            EXPECT_EQ(log.count("trying " + fallback.string()), 1);
+            SingleInstance second("app.calmora.Test", folders);
+            EXPECT_EQ(acquire_elsewhere(second, {}), SingleInstance::Outcome::handed_over);
+            EXPECT_EQ(handovers, 1);
+        }
+        EXPECT_FALSE(std::filesystem::exists(runtime / "elsewhere")) << "no lock through a symlink";
+    }
+
+    // No folder will do: unguarded, said once.
+    LogCapture log;
+    calmora::testing::write_file(directory / "file", "x");
+    SingleInstance nowhere("app.calmora.Test", {directory / "file" / "a", directory / "file" / "b"});
+    EXPECT_EQ(nowhere.acquire({}), SingleInstance::Outcome::unguarded);
+    EXPECT_EQ(log.count("running without the single-instance guard"), 1);
+}
+
+// The runtime folder exists but its user may not write in it: a start of that user takes the
+// private folder and holds the guard there.
+TEST_F(SingleInstanceTest, ARuntimeFolderThatCannotBeWrittenFallsBackToThePrivateFolder) {
+    const auto base = directory / "user";
+    const auto runtime = base / "runtime";
+    const auto fallback = base / "private";
+    ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0555), 0);
+    chmod(runtime.c_str(), 0555);
+    const bool as_root = geteuid() == 0;
+    // Root writes anywhere: the start runs as another user, whose folder `base` is.
+    if (as_root) {
+        chmod(directory.c_str(), 0711);
+        ASSERT_EQ(chown(base.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        SingleInstance first("app.calmora.Test", {runtime / "calmora", fallback});
+        if (first.acquire({}) != SingleInstance::Outcome::primary) _exit(3);
+        if (first.socket_path().parent_path() != fallback) _exit(4);
+        SingleInstance second("app.calmora.Test", {runtime / "calmora", fallback});
+        std::atomic<bool> done = false;
+        SingleInstance::Outcome outcome{};
+        std::thread thread([&] {
+            outcome = second.acquire({});
+            done = true;
+        });
+        while (!done) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+        thread.join();
+        _exit(outcome == SingleInstance::Outcome::handed_over ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no other user, 3: not primary, 4: another folder, 5: no hand-over";
+    EXPECT_FALSE(std::filesystem::exists(runtime / "calmora"));
+    EXPECT_TRUE(std::filesystem::exists(fallback / "app.calmora.Test.lock"));
 }
 
 TEST_F(SingleInstanceTest, AHandOverGoesThroughWhileOtherPeersHangOrTrickle) {

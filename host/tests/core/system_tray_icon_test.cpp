@@ -9,7 +9,9 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include "core/system/bus_call_limit.hpp"
 #include "core/system/tray_icon_sni.hpp"
+#include "core/system/tray_menu_dbus.hpp"
 #include "test_support.hpp"
 
 using calmora::Status;
@@ -340,4 +342,87 @@ TEST_F(TrayBus, TheItemHasTheMenuThatGnomesAppIndicatorExtensionNeedsAndItsItemI
     ASSERT_TRUE(run_until([&] { return clicks.size() > before; }));
     EXPECT_EQ(clicks.size(), before + 1) << "hovering is no click";
     EXPECT_EQ(clicks.back(), std::nullopt) << "a menu item's click has no position";
+}
+
+namespace {
+
+GVariant* events_of(std::size_t count, int id, const char* event) {
+    GVariantBuilder events;
+    g_variant_builder_init(&events, G_VARIANT_TYPE("a(isvu)"));
+    for (std::size_t i = 0; i < count; ++i)
+        g_variant_builder_add(&events, "(isvu)", id, event, g_variant_new_int32(0), 0u);
+    return g_variant_new("(@a(isvu))", g_variant_builder_end(&events));
+}
+
+}  // namespace
+
+// Any program of the session may call the icon and its menu; what one call may carry is bounded,
+// the refusal is an answer (not a silence), and the menu works on as before.
+TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefused) {
+    start_watcher();
+    service.emplace();
+    ASSERT_TRUE(create().value_or(calmora::Error{"none"}).ok());
+    const char* menu = calmora::system::tray_menu_path;
+    auto call = [&](const char* interface, const char* method, GVariant* parameters, const char* path) {
+        GError* error = nullptr;
+        GVariant* reply = call_item(interface, method, parameters, &error, path);
+        if (reply) g_variant_unref(reply);
+        std::string name;
+        if (error) {
+            gchar* remote = g_dbus_error_get_remote_error(error);
+            name = remote ? remote : error->message;
+            g_free(remote);
+            g_error_free(error);
+        }
+        return name;  // empty: answered
+    };
+    const std::string refused = calmora::system::limits_exceeded_error;
+    std::vector<std::int32_t> many_ids(100000, 1);
+    const std::string long_text(200000, 'x');
+    const char* no_names[] = {nullptr};
+
+    struct Case {
+        const char* what;
+        const char* interface;
+        const char* method;
+        GVariant* parameters;
+        const char* path;
+    };
+    const std::vector<Case> cases{
+        {"an EventGroup of 100,000 clicks", "com.canonical.dbusmenu", "EventGroup",
+         events_of(100000, calmora::system::tray_menu_open_id, "clicked"), menu},
+        {"an EventGroup of 65 clicks", "com.canonical.dbusmenu", "EventGroup",
+         events_of(calmora::system::max_menu_group_entries + 1, calmora::system::tray_menu_open_id, "clicked"), menu},
+        {"GetGroupProperties for 100,000 ids", "com.canonical.dbusmenu", "GetGroupProperties",
+         g_variant_new("(@ai^as)",
+                       g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), many_ids.size(), sizeof(std::int32_t)),
+                       no_names),
+         menu},
+        {"AboutToShowGroup for 100,000 ids", "com.canonical.dbusmenu", "AboutToShowGroup",
+         g_variant_new("(@ai)",
+                       g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), many_ids.size(), sizeof(std::int32_t))),
+         menu},
+        {"an Event with a 200 kB value", "com.canonical.dbusmenu", "Event",
+         g_variant_new("(isvu)", calmora::system::tray_menu_open_id, "clicked",
+                       g_variant_new_string(long_text.c_str()), 0u),
+         menu},
+        {"a property read with a 200 kB name", "org.freedesktop.DBus.Properties", "Get",
+         g_variant_new("(ss)", "org.kde.StatusNotifierItem", long_text.c_str()), "/StatusNotifierItem"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(c.interface, c.method, c.parameters, c.path), refused) << c.what;
+        for (int turns = 0; turns < 50 && g_main_context_iteration(nullptr, FALSE); ++turns) {
+        }
+    }
+    EXPECT_TRUE(clicks.empty()) << "a refused call clicks nothing";
+
+    // A tray's own calls go through as before.
+    EXPECT_EQ(call("com.canonical.dbusmenu", "EventGroup", events_of(2, calmora::system::tray_menu_open_id, "clicked"), menu),
+              "");
+    ASSERT_TRUE(run_until([&] { return !clicks.empty(); }));
+    EXPECT_EQ(clicks.size(), 1u) << "one toggle for the group";
+    EXPECT_EQ(call("com.canonical.dbusmenu", "AboutToShowGroup",
+                   g_variant_new("(@ai)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), 3, sizeof(std::int32_t))),
+                   menu),
+              "");
 }

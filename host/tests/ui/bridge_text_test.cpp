@@ -10,6 +10,7 @@
 #include "protocol/frame.hpp"
 #include "protocol/message.hpp"
 #include "ui/bridge/bridge_text.hpp"
+#include "ui/bridge/outside_navigation.hpp"
 
 namespace {
 
@@ -188,3 +189,39 @@ TEST(PageCalls, ArgsTooLargeForAFrameOrNestedTooDeepAreRefusedBeforeTheCore) {
 }
 
 }  // namespace
+
+// Only the person's own clicks and keys lead outside; a form, or a navigation no input started,
+// never does.
+TEST(OutsideNavigations, OnlyThePersonsOwnNavigationsOpenAnything) {
+    using calmora::ui::NavigationCause;
+    const std::tuple<NavigationCause, bool, bool> cases[] = {
+        {NavigationCause::link, true, true},         // a link clicked
+        {NavigationCause::new_window, true, true},   // a link with a target, window.open in a click's handler
+        {NavigationCause::other, true, true},        // location.href set in a click's handler
+        {NavigationCause::link, false, false},       // a.click() from a script
+        {NavigationCause::new_window, false, false}, // window.open from a timer
+        {NavigationCause::other, false, false},      // location.href from a script, a meta refresh, an iframe
+        {NavigationCause::form, false, false},       // form.submit()
+        {NavigationCause::form, true, false},        // a submit button pressed: forms never lead outside
+    };
+    for (const auto& [cause, gesture, opens] : cases)
+        EXPECT_EQ(calmora::ui::made_by_the_person({cause, gesture}), opens)
+            << static_cast<int>(cause) << (gesture ? " with" : " without") << " a gesture";
+}
+
+TEST(OutsideNavigations, OpeningsComeInABurstOfThreeThenOneASecond) {
+    calmora::ui::OutsideOpenRate rate;
+    int opened = 0;
+    // Twenty clicks within a millisecond: the burst.
+    for (int i = 0; i < 20; ++i) opened += rate.take(10'000);
+    EXPECT_EQ(opened, 3);
+    EXPECT_FALSE(rate.take(10'500)) << "half a second refills half an opening";
+    EXPECT_TRUE(rate.take(11'000));
+    EXPECT_FALSE(rate.take(11'001));
+    // A long quiet time refills the burst, no more.
+    opened = 0;
+    for (int i = 0; i < 20; ++i) opened += rate.take(100'000);
+    EXPECT_EQ(opened, 3);
+    // A clock that goes back gives nothing.
+    EXPECT_FALSE(rate.take(0));
+}

@@ -6,6 +6,7 @@
 #include "ui/automation/automation.hpp"
 #include "ui/server/app_behaviour.hpp"
 #include "ui/bridge/bridge_text.hpp"
+#include "ui/bridge/outside_navigation.hpp"
 #include "ui/server/gtk_quirks.hpp"
 #include "ui/server/page_background.hpp"
 
@@ -327,8 +328,31 @@ void PageWindow::on_view_close(WebKitWebView*, gpointer self) {
     if (window->m_closable) window->m_observer.close_requested(*window);
 }
 
+namespace {
+
+// What started a navigation, as far as the way out of the page cares.
+OutsideNavigation outside_navigation(WebKitNavigationAction* action, WebKitPolicyDecisionType type) {
+    OutsideNavigation navigation;
+    navigation.user_gesture = webkit_navigation_action_is_user_gesture(action);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        navigation.cause = NavigationCause::new_window;
+        return navigation;
+    }
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: navigation.cause = NavigationCause::link; break;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: navigation.cause = NavigationCause::form; break;
+        default: navigation.cause = NavigationCause::other; break;
+    }
+    return navigation;
+}
+
+}  // namespace
+
 // No window ever leaves the embedded page: its own loads go ahead, history and reloads do
-// nothing, and an address outside (a link, a script, a page opening a window) goes to the core.
+// nothing, and an address outside goes to the core when the person's own input led there (a
+// link clicked, a window asked for in a click's handler); one that a script, a form, a refresh
+// or a frame's load leads to is dropped.
 gboolean PageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer self) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -355,7 +379,11 @@ gboolean PageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
             break;
         case NavigationVerdict::open_outside:
             webkit_policy_decision_ignore(decision);
-            window->m_observer.outside_address(*window, address);
+            if (made_by_the_person(outside_navigation(action, type)))
+                window->m_observer.outside_address(*window, address);
+            else
+                log::warning("window " + window->m_label + ": not opening " + address +
+                             " outside: no click or key of the person's led there");
             break;
     }
     return TRUE;

@@ -37,6 +37,14 @@ void answer(Request* request, std::optional<std::string> path) {
     if (done) done(std::move(path));
 }
 
+// Exports and the like belong with the person's documents; without that folder (no user-dirs
+// entry, or it is gone), the home folder.
+std::string starting_folder() {
+    const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+    return g_get_home_dir();
+}
+
 // --- GTK's dialog --------------------------------------------------------------------------
 
 void on_gtk_response(GtkDialog* dialog, gint response, gpointer data) {
@@ -61,6 +69,7 @@ void show_gtk_dialog(Request* request) {
                                                     GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
                                                     "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), starting_folder().c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), request->suggested_name.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
@@ -164,6 +173,8 @@ void choose_save_path(GtkWindow* parent, const std::string& title, const std::st
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "current_name", g_variant_new_string(suggested_name.c_str()));
     g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
+    // The portal takes the folder as a NUL-terminated byte string.
+    g_variant_builder_add(&options, "{sv}", "current_folder", g_variant_new_bytestring(starting_folder().c_str()));
     const std::string handle = parent_handle(parent);
     // A portal that is not running is not started for this: the desktop starts its own.
     g_dbus_connection_call(request->bus, portal_name, portal_path, "org.freedesktop.portal.FileChooser", "SaveFile",

@@ -240,6 +240,11 @@ void WindowServer::page_call(PageWindow& window, PageCallRequest request) {
 // The core opens the address if the window's page may (its permission checks apply as for any
 // call of that page), so the call is made in the window's name.
 void WindowServer::outside_address(PageWindow& window, const std::string& address) {
+    // One rate for all windows: several windows' scripts cannot add up to more.
+    if (!m_outside_open_rate.take(g_get_monotonic_time() / 1000)) {
+        log::warning("window " + window.label() + ": not opening " + address + " outside: too many addresses at once");
+        return;
+    }
     const std::string what = "window " + window.label() + ": opening " + address + " outside";
     log::debug(what);
     const std::int64_t call_id = m_next_call_id++;

@@ -12,6 +12,7 @@
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
 #include "ui/assets/asset_table.hpp"
+#include "ui/bridge/outside_navigation.hpp"
 #include "ui/server/color_scheme.hpp"
 #include "ui/server/core_link.hpp"
 #include "ui/server/displays.hpp"
@@ -72,6 +73,8 @@ private:
     std::map<protocol::WindowId, std::unique_ptr<PageWindow>> m_windows;
     std::map<std::int64_t, PendingReply> m_pending;
     std::int64_t m_next_call_id = 1;
+    // How often the person's navigations may open addresses outside, all windows together.
+    OutsideOpenRate m_outside_open_rate;
     std::optional<gint64> m_last_input_report;
     GMainLoop* m_loop = nullptr;
     bool m_quitting = false;

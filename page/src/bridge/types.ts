@@ -165,7 +165,7 @@ export interface Operations {
   'history.days': { args: { from?: string; to?: string } | undefined; result: HistoryDays };
   // Asks where to save with the desktop's save dialog and writes the history there as CSV;
   // `saved` is false when the dialog was cancelled.
-  'history.export': { args: NoArgs; result: { saved: boolean } };
+  'history.export': { args: NoArgs; result: { saved: boolean; path?: string } };
 
   // The time zones to offer, for the main window alone: the system's current names, sorted, each
   // with its distance from UTC as it stands now.

@@ -4,7 +4,8 @@
 
 Every SaveFile is answered, as a portal does once the person has picked a file, with a Response
 (0, {"uris": [file://CHOSEN_PATH]}) on the request's object path. Each call's title and
-current_name are appended to ASKED_LOG, one line "TITLE|CURRENT_NAME" per call.
+current_name and current_folder are appended to ASKED_LOG, one line "TITLE|CURRENT_NAME|FOLDER"
+per call.
 Run with /usr/bin/python3 (Debian's python3-gi).
 """
 import sys
@@ -33,7 +34,8 @@ def main():
     def call(connection, sender, path, interface, method, parameters, invocation):
         _parent, title, options = parameters.unpack()
         with open(asked_log, "a") as log:
-            log.write(f"{title}|{options.get('current_name', '')}\n")
+            folder = bytes(options.get("current_folder", b"")).rstrip(b"\0").decode()
+            log.write(f"{title}|{options.get('current_name', '')}|{folder}\n")
         token = options.get("handle_token", "t")
         request = f"{PATH}/request/{sender[1:].replace('.', '_')}/{token}"
         invocation.return_value(GLib.Variant("(o)", (request,)))

@@ -42,6 +42,8 @@ describe('number and time fields', () => {
     ['Interval (minutes)', '12abc', 'intervalMinutes', 12],
     ['Skip Lock (seconds)', '-5', 'skipAfterSeconds', -5],
     ['Skip Lock (seconds)', '-', 'skipAfterSeconds', 0],
+    // Longer than the break itself: the lock ends with the break.
+    ['Skip Lock (seconds)', '99999', 'skipAfterSeconds', water.durationSeconds],
   ])('%s typed %j key by key keeps the text and stores %s', (label, text, key, value) => {
     const { onSubmit } = showForm(water);
     openAdvanced();
@@ -95,6 +97,9 @@ describe('validation', () => {
     ['equal times', { startTime: '09:00', endTime: '09:00' }, { time: 'Start time must be before end time' }],
     ['a start after the end', { startTime: '18:00', endTime: '09:00' }, { time: 'Start time must be before end time' }],
     ['a negative skip lock and no days', { skipAfterSeconds: -5, activeDays: [] }, {}],
+    ['a day-long break', { durationSeconds: 86400, skipAfterSeconds: 86400 }, {}],
+    ['a break longer than a day', { durationSeconds: 86401 }, { durationSeconds: 'Must be at most 86400 (24 hours)' }],
+    ['an endless break', { durationSeconds: 1e12 }, { durationSeconds: 'Must be at most 86400 (24 hours)' }],
     [
       'everything wrong at once',
       { name: '', intervalMinutes: -3, durationSeconds: 0, startTime: '23:59', endTime: '00:00' },

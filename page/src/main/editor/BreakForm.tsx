@@ -3,7 +3,7 @@ import { useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { breakIcons, newBreakTemplate, type BreakDefinition } from '../../bridge';
 import { Button, Input, Label, NumberInput, TimeInput, Toggle, breakIconComponent, classNames } from '../../kit';
 import { newBreakId } from './breakId';
-import { toggleDay, validateBreak, type BreakFormErrors } from './breakFormRules';
+import { boundedBreak, toggleDay, validateBreak, type BreakFormErrors } from './breakFormRules';
 import { holdsHiddenErrorAttribute, useFocusOnRefusal } from './useFocusOnRefusal';
 import './BreakForm.css';
 
@@ -71,7 +71,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
     }
     pending.current = true;
     try {
-      await onSubmit(record);
+      await onSubmit(boundedBreak(record));
     } finally {
       pending.current = false;
     }

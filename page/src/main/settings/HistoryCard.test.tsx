@@ -14,6 +14,10 @@ afterEach(() => {
 describe('HistoryCard', () => {
   it('exports through the core and says how it went', async () => {
     const cases: Array<{ answer: () => unknown; says: string }> = [
+      {
+        answer: () => ({ saved: true, path: '/home/ann/Documents/calmora-history-2025-01-15.csv' }),
+        says: 'History exported to /home/ann/Documents/calmora-history-2025-01-15.csv.',
+      },
       { answer: () => ({ saved: true }), says: 'History exported.' },
       { answer: () => ({ saved: false }), says: '' },
       {

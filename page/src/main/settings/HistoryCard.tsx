@@ -6,25 +6,29 @@ import { SettingsCard } from './SettingsParts';
 
 type ExportState = 'idle' | 'busy' | 'saved' | 'failed';
 
-const messages: Record<ExportState, string> = {
-  idle: '',
-  busy: '',
-  saved: 'History exported.',
-  failed: 'The history could not be exported. Please try again.',
-};
+const failedText = 'The history could not be exported. Please try again.';
+
+// Where the file went, so the person can find it again.
+function savedText(path: unknown): string {
+  return typeof path === 'string' && path !== '' ? `History exported to ${path}.` : 'History exported.';
+}
 
 // The core asks where to save with the desktop's save dialog and writes the file there; a
 // cancelled dialog says nothing.
 export function HistoryCard() {
   const [state, setState] = useState<ExportState>('idle');
+  const [note, setNote] = useState('');
   const exportHistory = async () => {
     setState('busy');
+    setNote('');
     try {
-      const { saved } = await call('history.export');
+      const { saved, path } = await call('history.export');
       setState(saved ? 'saved' : 'idle');
+      setNote(saved ? savedText(path) : '');
     } catch (error) {
       console.error('Failed to export the history:', error);
       setState('failed');
+      setNote(failedText);
     }
   };
   return (
@@ -35,7 +39,7 @@ export function HistoryCard() {
           Export History…
         </Button>
         <p class={state === 'failed' ? 'settings-history__failed' : 'settings-history__note'} role="status">
-          {messages[state]}
+          {note}
         </p>
       </div>
     </SettingsCard>

@@ -91,6 +91,7 @@ describe('each control writes its one field at once', () => {
     ['a longest hold of 45', () => type('Longest Hold (Minutes)', '45'), { longestHoldMinutes: 45 }],
     ['an emptied longest hold', () => type('Longest Hold (Minutes)', ''), { longestHoldMinutes: 30 }],
     ['a longest hold of 0', () => type('Longest Hold (Minutes)', '0'), { longestHoldMinutes: 30 }],
+    ['a longest hold of 999', () => type('Longest Hold (Minutes)', '999'), { longestHoldMinutes: 240 }],
   ])('%s', async (_control, act, partial) => {
     act();
     await settle();

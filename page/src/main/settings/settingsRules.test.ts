@@ -3,6 +3,7 @@ import { monitorInfo } from '../../testing/monitors';
 import {
   effectiveTimeZone,
   idleThresholdMinutes,
+  longestHoldMinutes,
   monitorOptions,
   skipLockSeconds,
   timeZoneNames,
@@ -18,6 +19,8 @@ describe('typed numbers', () => {
     [90, 90],
     [0, 0],
     [-5, 0],
+    [86400, 86400],
+    [1e12, 86400],
   ])('stores a typed skip lock of %j as %i seconds', (typed, seconds) => {
     expect(skipLockSeconds(typed)).toBe(seconds);
   });
@@ -30,6 +33,18 @@ describe('typed numbers', () => {
     [-3, 5],
   ])('stores a typed idle threshold of %j as %i minutes', (typed, minutes) => {
     expect(idleThresholdMinutes(typed)).toBe(minutes);
+  });
+
+  it.each([
+    [null, 30],
+    [0, 30],
+    [-4, 30],
+    [1, 1],
+    [240, 240],
+    [241, 240],
+    [999, 240],
+  ])('stores a typed longest hold of %j as %i minutes', (typed, minutes) => {
+    expect(longestHoldMinutes(typed)).toBe(minutes);
   });
 });
 

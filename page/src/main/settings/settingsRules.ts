@@ -5,9 +5,11 @@ import type { SelectOption } from '../../kit';
 
 // Default skip lock in seconds, from the integer the field's text starts with (null when none):
 // nothing typed means no lock. A skip lock counts seconds from the start of a break, so a
-// negative one is held at 0.
+// negative one is held at 0; no break lasts longer than a day, so neither does a lock.
+export const maxSkipLockSeconds = 24 * 60 * 60;
+
 export function skipLockSeconds(typed: number | null): number {
-  return Math.max(0, typed ?? 0);
+  return Math.min(maxSkipLockSeconds, Math.max(0, typed ?? 0));
 }
 
 // Idle threshold in minutes. Nothing typed, or 0, falls back to five minutes; so does a negative
@@ -20,11 +22,13 @@ export function idleThresholdMinutes(typed: number | null): number {
 }
 
 // Longest hold of a due break in minutes: nothing typed, 0 or less falls back to half an hour,
-// since a hold of no time would hold nothing while the switches say it does.
+// since a hold of no time would hold nothing while the switches say it does; more than the
+// field's 240 is held at 240, as the core reads it.
 export const fallbackLongestHoldMinutes = 30;
+export const maxLongestHoldMinutes = 240;
 
 export function longestHoldMinutes(typed: number | null): number {
-  return typed === null || typed <= 0 ? fallbackLongestHoldMinutes : typed;
+  return typed === null || typed <= 0 ? fallbackLongestHoldMinutes : Math.min(maxLongestHoldMinutes, typed);
 }
 
 // A display without a name is called by its position, counting from 1.
