@@ -45,9 +45,8 @@ TEST(CallArguments, EachKindOfArgumentTakesItsOwnAndRefusesTheRestInOneForm) {
         });
     };
     const auto optional_text = [](const CallArguments& a) {
-        return outcome<std::optional<std::string>>(a.optional_text("from"), [](const std::optional<std::string>& v) {
-            return v.value_or("none");
-        });
+        return outcome<std::optional<std::string>>(
+            a.optional_text("from"), [](const std::optional<std::string>& v) { return v.value_or("none"); });
     };
     const std::string longest(max_text_argument_bytes, 'a');
     struct Case {
