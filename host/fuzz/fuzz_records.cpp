@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/model/records.hpp"
+#include "core/model/store_layout.hpp"
 #include "core/model/store_service.hpp"
 #include "core/scheduler/schedule_state.hpp"
 #include "fuzz/fuzz_check.hpp"

@@ -11,6 +11,7 @@
 #include <glib.h>
 
 #include "core/base/log.hpp"
+#include "core/model/store_layout.hpp"
 #include "core/model/store_service.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "shared/bounded_json.hpp"

@@ -51,12 +51,28 @@ PositionUnit decode_unit(const json& j) {
     throw json::type_error::create(302, "position_unit must be \"logical\" or \"physical\"", &j);
 }
 
+const char* placement_text(Placement placement) {
+    switch (placement) {
+        case Placement::fullscreen: return "fullscreen";
+        case Placement::panel: return "panel";
+        case Placement::ordinary: break;
+    }
+    return "ordinary";
+}
+
+Placement decode_placement(const json& j) {
+    const auto text = j.get<std::string>();
+    for (const Placement placement : {Placement::ordinary, Placement::fullscreen, Placement::panel})
+        if (text == placement_text(placement)) return placement;
+    throw json::type_error::create(302, "placement must be \"ordinary\", \"fullscreen\" or \"panel\"", &j);
+}
+
 json encode_options(const WindowOptions& o) {
     json j = {{"url", o.url},
               {"title", o.title},
               {"visible", o.visible},
               {"focused", o.focused},
-              {"fullscreen", o.fullscreen},
+              {"placement", placement_text(o.placement)},
               {"always_on_top", o.always_on_top},
               {"closable", o.closable},
               {"decorations", o.decorations},
@@ -83,7 +99,7 @@ WindowOptions decode_options(const json& j) {
     o.y = optional_field<int>(j, "y");
     o.visible = field<bool>(j, "visible");
     o.focused = field<bool>(j, "focused");
-    o.fullscreen = field<bool>(j, "fullscreen");
+    o.placement = decode_placement(j.at("placement"));
     o.always_on_top = field<bool>(j, "always_on_top");
     o.closable = field<bool>(j, "closable");
     o.decorations = field<bool>(j, "decorations");

@@ -28,6 +28,18 @@ using WindowId = std::int64_t;
 // a scaled (HiDPI) desktop.
 enum class PositionUnit { logical, physical };
 
+// What kind of window it is, for the desktop to place it by: the window server places each kind
+// as its own, never guessing the kind from the other options.
+enum class Placement {
+    // Framed, where the window manager puts it (the main window).
+    ordinary,
+    // Covers one monitor, above everything (a break window).
+    fullscreen,
+    // Opens at a point, above everything, out of the task bar, and goes when it loses the focus
+    // (the tray panel).
+    panel,
+};
+
 struct WindowOptions {
     std::string url;  // path and query inside the page, e.g. "/?window=tray"
     std::string title;
@@ -38,9 +50,9 @@ struct WindowOptions {
     std::optional<int> x;
     std::optional<int> y;
     PositionUnit position_unit = PositionUnit::logical;
+    Placement placement = Placement::ordinary;
     bool visible = true;
     bool focused = true;
-    bool fullscreen = false;
     bool always_on_top = false;
     bool closable = true;
     // False: no frame and no title bar.

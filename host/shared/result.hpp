@@ -27,6 +27,8 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     const std::string& error() const { return std::get<1>(m_storage).text; }
+    // The failure as a value, to pass on as the failure of another result.
+    const Error& error_value() const { return std::get<1>(m_storage); }
 
 private:
     std::variant<T, Error> m_storage;
@@ -37,3 +39,16 @@ using Status = Result<Done>;
 inline Status ok_status() { return Done{}; }
 
 }  // namespace calmora
+
+// Passing a failure on, in a function that returns a Result of any type:
+//   CALMORA_TRY(handle, store.load(path));   // `handle` is the value, or the error is returned
+//   CALMORA_TRY_STATUS(store.save(handle));  // for a Status: the error is returned, if any
+#define CALMORA_TRY(name, expression)                                                 \
+    auto name##_or_error = (expression);                                              \
+    if (!name##_or_error) return name##_or_error.error_value();                       \
+    auto name = std::move(*name##_or_error)
+
+#define CALMORA_TRY_STATUS(expression)                                                            \
+    do {                                                                                          \
+        if (auto calmora_status_ = (expression); !calmora_status_) return calmora_status_.error_value(); \
+    } while (false)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The settings view driven through WebDriver on two monitors: opening it stores the first
-# monitor's name; each control changes exactly its own field in the store file; "Sound Effects"
-# off hides its block and on shows the stored sound again; "Launch at Startup" writes and removes
-# the autostart entry. How a test drives a page: tests/e2e/README.md.
+# monitor's name; each control changes exactly its own field in the store file; "Choose Monitor"
+# follows a monitor taken away and plugged in while the view is open; "Sound Effects" off hides
+# its block and on shows the stored sound again; "Launch at Startup" writes and removes the
+# autostart entry. How a test drives a page: tests/e2e/README.md.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 e2e_start_desktop 2
@@ -15,7 +16,7 @@ e2e_start_calmora
 e2e_window_shown '^Calmora$' 30
 
 python3 - "$store" "$E2E_LIB" "$XDG_CONFIG_HOME/autostart/app.calmora.Calmora.desktop" "$E2E_BUILD/calmora" <<'PY'
-import json, os, sys, time
+import json, os, subprocess, sys, time
 sys.path.insert(0, sys.argv[2])
 from webdriver import Keys, Session
 
@@ -162,6 +163,27 @@ changes_only(lambda: start.send_keys("08:15"), "08:15 typed as the start time", 
 changes_only(lambda: choose("Target Display", "Selected Display"), '"Selected Display" chosen', {"displayTarget": "selected"})
 second = f"{names[1]} ({monitors[1]['width']}x{monitors[1]['height']})"
 changes_only(lambda: choose("Choose Monitor", second), "the second monitor chosen", {"selectedMonitorName": names[1]})
+
+# A monitor taken away and plugged in again while the view is open: "Choose Monitor" follows.
+def monitor_options():
+    """The options "Choose Monitor" offers, read from its opened list, which is closed again."""
+    control("Choose Monitor").click()
+    page.wait_for(lambda: page.execute('return document.querySelector("[role=listbox]") !== null'))
+    options = page.execute('return [...document.querySelectorAll("[role=option]")].map((o) => o.textContent.trim())')
+    page.press(Keys.ESCAPE)
+    page.wait_for(lambda: page.execute('return document.querySelector("[role=listbox]") === null'))
+    return options
+
+def offers(expected):
+    return wait(lambda: monitor_options() == expected, 15)
+
+first = f"{names[0]} ({monitors[0]['width']}x{monitors[0]['height']})"
+check('"Choose Monitor" offers both monitors', offers([first, second]))
+subprocess.run(["xrandr", "--output", names[1], "--off"], check=True)
+check(f'{names[1]} taken away: "Choose Monitor" offers {names[0]} alone', offers([first]))
+subprocess.run(["xrandr", "--output", names[1], "--mode", "1920x1080", "--right-of", names[0]], check=True)
+check(f'{names[1]} plugged in again: "Choose Monitor" offers it too', offers([first, second]))
+
 changes_only(lambda: choose("Target Display", "All Displays"), '"All Displays" chosen', {"displayTarget": "all"})
 check('"Choose Monitor" is gone', page.execute('return [...document.querySelectorAll("label")].every((l) => l.textContent.trim() !== "Choose Monitor")'))
 

@@ -8,12 +8,13 @@
 namespace calmora::app {
 
 using nlohmann::json;
+using windows::CallArguments;
 using windows::CallContext;
 
 namespace {
 
 Result<json> null_or_error(const Status& status) {
-    if (!status) return Error{status.error()};
+    CALMORA_TRY_STATUS(status);
     return json(nullptr);
 }
 
@@ -21,16 +22,14 @@ Result<json> null_or_error(const Status& status) {
 
 void register_system_operations(windows::BridgeRouter& router, system::LaunchAtLogin& launch_at_login,
                                 system::LinkOpener& opener) {
-    router.add_sync("autostart.isEnabled",
-                    [&launch_at_login](const CallContext&, const json&) -> Result<json> {
-                        auto enabled = launch_at_login.is_enabled();
-                        if (!enabled) return Error{enabled.error()};
-                        return json(*enabled);
-                    });
-    router.add_sync("autostart.enable", [&launch_at_login](const CallContext&, const json&) {
+    router.add_sync("autostart.isEnabled", [&launch_at_login](const CallContext&, const CallArguments&) -> Result<json> {
+        CALMORA_TRY(enabled, launch_at_login.is_enabled());
+        return json(enabled);
+    });
+    router.add_sync("autostart.enable", [&launch_at_login](const CallContext&, const CallArguments&) {
         return null_or_error(launch_at_login.enable());
     });
-    router.add_sync("autostart.disable", [&launch_at_login](const CallContext&, const json&) {
+    router.add_sync("autostart.disable", [&launch_at_login](const CallContext&, const CallArguments&) {
         return null_or_error(launch_at_login.disable());
     });
 
@@ -46,17 +45,12 @@ void register_system_operations(windows::BridgeRouter& router, system::LaunchAtL
     });
 
     router.add(protocol::open_url_operation,
-               [&opener](const CallContext&, const json& args, windows::Reply reply) {
-                   auto url = windows::text_argument(args, "url");
-                   if (!url) {
-                       reply(Error{url.error()});
-                       return;
-                   }
+               [&opener](const CallContext&, const CallArguments& args, windows::Reply reply) {
+                   auto url = args.text("url");
+                   if (!url) return reply(url.error_value());
                    // Starting a named program is more than opening an address; pages never ask it.
-                   if (auto with = args.find("with"); with != args.end() && !with->is_null()) {
-                       reply(Error{"opening an address with a named application is not supported"});
-                       return;
-                   }
+                   if (args.has("with"))
+                       return reply(Error{"opening an address with a named application is not supported"});
                    opener.open(*url, [reply](Status opened) { reply(null_or_error(opened)); });
                });
 }

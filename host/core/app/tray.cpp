@@ -56,6 +56,7 @@ windows::WindowOptions tray_window_options() {
     options.title = "Calmora Tray";
     options.width = tray_window_width;
     options.height = tray_window_height;
+    options.placement = windows::Placement::panel;
     options.visible = false;
     options.decorations = false;
     options.transparent = true;

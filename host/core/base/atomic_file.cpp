@@ -5,16 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "core/base/os_error.hpp"
 
 namespace calmora {
-namespace {
-
-std::string os_error(const std::string& what, const std::filesystem::path& path, int error_number) {
-    return what + " " + path.string() + ": " + std::strerror(error_number);
-}
-
-}  // namespace
 
 Status write_file_atomically(const std::filesystem::path& path, const std::string& bytes, mode_t new_file_mode) {
     const std::filesystem::path directory = path.parent_path();

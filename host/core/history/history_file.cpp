@@ -12,6 +12,7 @@
 
 #include "core/base/atomic_file.hpp"
 #include "core/base/log.hpp"
+#include "core/base/os_error.hpp"
 #include "shared/bounded_json.hpp"
 
 namespace calmora::history {
@@ -23,10 +24,6 @@ namespace {
 
 // Room for the instant, the outcome and the JSON around them; the two names share the rest.
 constexpr std::size_t max_name_bytes = (max_line_bytes - 256) / 2;
-
-std::string os_error(const std::string& what, const fs::path& path, int error_number) {
-    return what + " " + path.string() + ": " + std::strerror(error_number);
-}
 
 // Cut at a character boundary, so the line stays valid UTF-8.
 std::string cut_to(const std::string& text, std::size_t limit) {

@@ -9,27 +9,36 @@ using nlohmann::json;
 namespace {
 
 // An optional "YYYY-MM-DD" argument.
-Result<std::optional<DayNumber>> day_argument(const json& args, const char* name) {
-    if (!args.is_object()) return std::optional<DayNumber>();
-    const auto it = args.find(name);
-    if (it == args.end() || it->is_null()) return std::optional<DayNumber>();
-    if (it->is_string())
-        if (const auto day = parse_day(it->get_ref<const std::string&>())) return std::optional<DayNumber>(*day);
-    return Error{std::string("invalid args `") + name + "`: expected a date as YYYY-MM-DD"};
+Result<std::optional<DayNumber>> day_argument(const windows::CallArguments& args, const char* name) {
+    CALMORA_TRY(text, args.optional_text(name));
+    if (!text) return std::optional<DayNumber>();
+    if (const auto day = parse_day(*text)) return std::optional<DayNumber>(*day);
+    return windows::CallArguments::invalid(name, "a date as YYYY-MM-DD");
+}
+
+// The days asked for, read before the answer, which comes later.
+struct DaysAsked {
+    std::optional<DayNumber> from;
+    std::optional<DayNumber> to;
+};
+
+Result<DaysAsked> days_asked(const windows::CallArguments& args) {
+    CALMORA_TRY(from, day_argument(args, "from"));
+    CALMORA_TRY(to, day_argument(args, "to"));
+    return DaysAsked{from, to};
 }
 
 }  // namespace
 
 void register_history_operations(windows::BridgeRouter& router, HistoryLog& log, windows::WindowService& windows) {
-    router.add("history.days", [&log](const windows::CallContext&, const json& args, windows::Reply reply) {
-        const auto from = day_argument(args, "from");
-        if (!from) return reply(Error{from.error()});
-        const auto to = day_argument(args, "to");
-        if (!to) return reply(Error{to.error()});
-        log.days(*from, *to, std::move(reply));
-    });
+    router.add("history.days",
+               [&log](const windows::CallContext&, const windows::CallArguments& args, windows::Reply reply) {
+                   const auto asked = days_asked(args);
+                   if (!asked) return reply(asked.error_value());
+                   log.days(asked->from, asked->to, std::move(reply));
+               });
 
-    router.add("history.export", [&log, &windows](const windows::CallContext& context, const json&,
+    router.add("history.export", [&log, &windows](const windows::CallContext& context, const windows::CallArguments&,
                                                   windows::Reply reply) {
         // The file is the one the person picks in the dialog; nothing the page sends names it.
         // The name carries the day, so a later export does not offer to replace an earlier one.
@@ -46,7 +55,7 @@ void register_history_operations(windows::BridgeRouter& router, HistoryLog& log,
 
     log.changed.subscribe([&windows] {
         if (windows.exists(protocol::main_window_label))
-            windows.emit_to(protocol::main_window_label, history_changed_event, json::object());
+            windows.emit_to(protocol::main_window_label, windows::PageEvent::history_changed, json::object());
     });
 }
 

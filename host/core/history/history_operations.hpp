@@ -9,8 +9,6 @@
 
 namespace calmora::history {
 
-inline constexpr const char* history_changed_event = "history-changed";
-
 // `log` and `windows` must outlive the router.
 void register_history_operations(windows::BridgeRouter& router, HistoryLog& log, windows::WindowService& windows);
 

@@ -76,14 +76,6 @@ private:
     StoreHandle m_last_handle = 0;
 };
 
-// The file layout of a store: two-space indentation, one member or element per line, ": "
-// between key and value, nested members in ascending byte order of their keys, integers as
-// integers, other numbers as JavaScript's JSON.stringify writes them (shortest round-trip digits,
-// whole numbers without a fraction), {} and [] when empty, no final newline.
-// Fails with a text beginning "Failed to serialize store." for what JSON cannot hold (a text that
-// is not UTF-8, a number that is not finite, binary data).
-Result<std::string> serialize_store(const nlohmann::json& object);
-
 // The per-user data directory for `application_id`: $XDG_DATA_HOME when it is absolute, else
 // ~/.local/share; empty when neither can be determined.
 std::filesystem::path application_data_directory(const std::string& application_id);

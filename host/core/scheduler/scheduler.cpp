@@ -668,7 +668,7 @@ void Scheduler::open_window_set(const json& definition, Instant started_at, Inst
     options.url = "/?window=break&id=" + percent_encoded(id) + "&endTime=" + std::to_string(ends_at) +
                   "&startTime=" + std::to_string(started_at);
     options.title = "Break Time";
-    options.fullscreen = true;
+    options.placement = windows::Placement::fullscreen;
     options.always_on_top = true;
     options.closable = false;
     options.visible = true;

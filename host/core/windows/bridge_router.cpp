@@ -35,9 +35,8 @@ BridgeRouter::BridgeRouter(PermissionTable permissions) : m_permissions(std::mov
 
 void BridgeRouter::add(const std::string& op, Handler handler) { m_handlers[op] = std::move(handler); }
 
-void BridgeRouter::add_sync(
-    const std::string& op, std::function<Result<nlohmann::json>(const CallContext&, const nlohmann::json&)> handler) {
-    add(op, [handler = std::move(handler)](const CallContext& context, const nlohmann::json& args, Reply reply) {
+void BridgeRouter::add_sync(const std::string& op, SyncHandler handler) {
+    add(op, [handler = std::move(handler)](const CallContext& context, const CallArguments& args, Reply reply) {
         reply(handler(context, args));
     });
 }
@@ -54,11 +53,12 @@ void BridgeRouter::dispatch(const CallContext& context, const std::string& op, c
         reply(Error{"not allowed: \"" + op + "\" called from a page that Calmora did not serve"});
         return;
     }
-    // The window server refuses such calls already; this holds for any sender, so that nothing a
-    // call stores can make the store file too deep to read back.
-    if (nests_deeper_than(args, protocol::max_call_args_depth)) {
-        log::warning("call " + op + " refused: its args are " + too_deep_text(protocol::max_call_args_depth));
-        reply(Error{"invalid args: " + too_deep_text(protocol::max_call_args_depth)});
+    // The window server refuses calls nested too deep already; the reader holds for any sender,
+    // so that nothing a call stores can make the store file too deep to read back.
+    auto arguments = CallArguments::read(args);
+    if (!arguments) {
+        log::warning("call " + op + " refused: " + arguments.error());
+        reply(arguments.error_value());
         return;
     }
     auto handler = m_handlers.find(op);
@@ -75,23 +75,13 @@ void BridgeRouter::dispatch(const CallContext& context, const std::string& op, c
         reply(Error{op + " not allowed. Permissions associated with this command: " + granted_to(permission->second)});
         return;
     }
-    const nlohmann::json& effective_args = args.is_null() ? nlohmann::json::object() : args;
     try {
-        handler->second(context, effective_args, reply);
+        handler->second(context, *arguments, reply);
     } catch (const std::exception& error) {
         // Handlers report errors as values; this only keeps a slipped exception (a JSON type
         // error, say) from crossing the main loop.
         reply(Error{op + " failed: " + error.what()});
     }
-}
-
-Result<std::string> text_argument(const nlohmann::json& args, const char* name) {
-    if (!args.is_object() || !args.contains(name))
-        return Error{std::string("invalid args: missing required key ") + name};
-    const auto& value = args.at(name);
-    if (!value.is_string())
-        return Error{std::string("invalid args `") + name + "`: expected a string, found " + value.type_name()};
-    return value.get<std::string>();
 }
 
 }  // namespace calmora::windows

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/windows/call_arguments.hpp"
 #include "shared/result.hpp"
 
 namespace calmora::windows {
@@ -36,7 +37,10 @@ struct CallContext {
 };
 
 using Reply = std::function<void(Result<nlohmann::json>)>;
-using Handler = std::function<void(const CallContext&, const nlohmann::json& args, Reply reply)>;
+// Handlers get the call's arguments through the one reader (call_arguments.hpp), which the
+// router has made sure of: an object, or none, within the bounds.
+using Handler = std::function<void(const CallContext&, const CallArguments& args, Reply reply)>;
+using SyncHandler = std::function<Result<nlohmann::json>(const CallContext&, const CallArguments& args)>;
 
 class BridgeRouter {
 public:
@@ -44,18 +48,15 @@ public:
 
     void add(const std::string& op, Handler handler);
     // A handler that answers at once.
-    void add_sync(const std::string& op,
-                  std::function<Result<nlohmann::json>(const CallContext&, const nlohmann::json&)> handler);
+    void add_sync(const std::string& op, SyncHandler handler);
 
     // Checks origin and grant, then runs the handler; every failure reaches `reply` as an error.
     // `reply` is called exactly once (a handler that never answers leaves the page waiting; ours
     // always answer, `quit_app` included, before the loop ends).
     void dispatch(const CallContext& context, const std::string& op, const nlohmann::json& args, Reply reply) const;
 
-    bool has(const std::string& op) const { return m_handlers.count(op) != 0; }
     // The registered operations, sorted.
     std::vector<std::string> operations() const;
-    const PermissionTable& permissions() const { return m_permissions; }
 
 private:
     PermissionTable m_permissions;
@@ -65,8 +66,5 @@ private:
 // Whether the caller is the window that the set for the main window covers; for handlers whose
 // effects reach into that set (a setting that switches launch at login).
 bool is_main_window(const CallContext& context);
-
-// Argument helpers for handlers: an argument error names the argument.
-Result<std::string> text_argument(const nlohmann::json& args, const char* name);
 
 }  // namespace calmora::windows

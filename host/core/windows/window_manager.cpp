@@ -75,11 +75,16 @@ void WindowManager::restart() {
     if (!ensure_server()) return;
     for (auto& [label, window] : m_windows)
         if (window.visible && !window.materialized) materialize(label, window);
-    if (!m_monitor_requests.empty() && !m_monitor_timeout->running())
-        m_monitor_timeout->start_once(monitor_report_timeout, [this] {
-            answer_monitor_requests(m_monitors_reported ? std::optional(m_monitors) : std::nullopt);
-        });
+    if (!m_monitor_requests.empty()) wait_for_monitor_report();
     update_idle_timer();
+}
+
+void WindowManager::wait_for_monitor_report() {
+    if (m_monitor_timeout->running()) return;
+    // A server that never reports its monitors still gets the waiting requests answered.
+    m_monitor_timeout->start_once(monitor_report_timeout, [this] {
+        answer_monitor_requests(m_monitors_reported ? std::optional(m_monitors) : std::nullopt);
+    });
 }
 
 bool WindowManager::windows_wanted() const {
@@ -189,10 +194,7 @@ void WindowManager::list_monitors(std::function<void(std::optional<std::vector<M
         if (!m_connection.running()) answer_monitor_requests(last_known_monitors());
         return;
     }
-    if (!m_monitor_timeout->running())
-        m_monitor_timeout->start_once(monitor_report_timeout, [this] {
-            answer_monitor_requests(m_monitors_reported ? std::optional(m_monitors) : std::nullopt);
-        });
+    wait_for_monitor_report();
     update_idle_timer();
 }
 
@@ -223,14 +225,15 @@ void WindowManager::answer_monitor_requests(std::optional<std::vector<Monitor>> 
     for (auto& request : requests) request(monitors);
 }
 
-void WindowManager::emit_to_all(const std::string& event, const nlohmann::json& payload) {
-    if (m_connection.running()) m_connection.send(protocol::to_server::EmitEvent{std::nullopt, event, payload});
+void WindowManager::emit_to_all(PageEvent event, const nlohmann::json& payload) {
+    if (m_connection.running())
+        m_connection.send(protocol::to_server::EmitEvent{std::nullopt, std::string(name_of(event)), payload});
 }
 
-void WindowManager::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) {
+void WindowManager::emit_to(const std::string& label, PageEvent event, const nlohmann::json& payload) {
     auto found = m_windows.find(label);
     if (found != m_windows.end() && found->second.materialized)
-        m_connection.send(protocol::to_server::EmitEvent{found->second.id, event, payload});
+        m_connection.send(protocol::to_server::EmitEvent{found->second.id, std::string(name_of(event)), payload});
 }
 
 std::optional<std::string> WindowManager::label_of(protocol::WindowId id) const {

@@ -57,11 +57,10 @@ public:
     // Starts the window server ahead of a window (it ends again after the idle time if none comes).
     void prepare_for_windows() override;
     void list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) override;
-    std::vector<Monitor> known_monitors() const override { return m_monitors; }
     void choose_save_path(const std::string& parent_label, const std::string& title, const std::string& suggested_name,
                           std::function<void(std::optional<std::string>)> done) override;
-    void emit_to_all(const std::string& event, const nlohmann::json& payload) override;
-    void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
+    void emit_to_all(PageEvent event, const nlohmann::json& payload) override;
+    void emit_to(const std::string& label, PageEvent event, const nlohmann::json& payload) override;
 
     // Ends the window server (at quit).
     void shut_down();
@@ -95,6 +94,8 @@ private:
     void destroyed(protocol::WindowId id, const std::string& failure = {});
     std::optional<std::string> label_of(protocol::WindowId id) const;
     void update_idle_timer();
+    // Answers the monitor requests when the running server's report is late.
+    void wait_for_monitor_report();
     void answer_monitor_requests(std::optional<std::vector<Monitor>> monitors);
     // Every save dialog still open ends as cancelled (the window server has gone).
     void answer_save_requests();

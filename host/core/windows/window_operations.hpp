@@ -1,5 +1,6 @@
 #pragma once
-// The window operations that pages may use on their own window, and the monitor list.
+// The window operations that pages may use on their own window, the monitor list, and the
+// "displays-changed" event that follows the monitors.
 
 #include "core/windows/bridge_router.hpp"
 #include "core/windows/window_service.hpp"
@@ -7,7 +8,5 @@
 namespace calmora::windows {
 
 void register_window_operations(BridgeRouter& router, WindowService& windows);
-
-nlohmann::json monitor_to_json(const Monitor& monitor);
 
 }  // namespace calmora::windows

@@ -13,11 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/signal.hpp"
+#include "core/windows/page_events.hpp"
 #include "protocol/message.hpp"
 
 namespace calmora::windows {
 
 using protocol::Monitor;
+using protocol::Placement;
 using protocol::WindowOptions;
 
 enum class WindowEventKind { created, destroyed, close_requested, focus_lost };
@@ -52,8 +54,6 @@ public:
     // Calls `done` with the monitors, in the window server's order, or with nothing when they
     // cannot be listed. It may start the window server and answer once the server has reported.
     virtual void list_monitors(std::function<void(std::optional<std::vector<Monitor>>)> done) = 0;
-    // The last monitor list that the window server reported (empty before the first report).
-    virtual std::vector<Monitor> known_monitors() const = 0;
 
     // Asks the person for a file to save to, with the desktop's save dialog over the window
     // `parent_label` (shown); `done` gets the chosen path, or nothing when the dialog was
@@ -66,8 +66,8 @@ public:
     }
 
     // Events to pages: to every open window, or to one label.
-    virtual void emit_to_all(const std::string& event, const nlohmann::json& payload) = 0;
-    virtual void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) = 0;
+    virtual void emit_to_all(PageEvent event, const nlohmann::json& payload) = 0;
+    virtual void emit_to(const std::string& label, PageEvent event, const nlohmann::json& payload) = 0;
 
     Signal<const WindowEvent&> window_events;
     Signal<const std::vector<Monitor>&> monitors_changed;

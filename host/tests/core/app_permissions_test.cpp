@@ -215,11 +215,46 @@ TEST_F(Permissions, TheOpenerTakesOneAddressAndNoProgram) {
     EXPECT_TRUE(opener.opened.empty());
 }
 
+// Each event of the core's list is sent when its subject changes, with the payload the page's
+// map gives it; an event listed but never sent would leave a page waiting.
+TEST_F(Permissions, EveryEventOfTheListReachesThePagesWhenItsSubjectChanges) {
+    window_service.events.clear();
+    settings->update({{"soundVolume", 12}});
+    breaks->toggle(breaks->breaks()[0]["id"].get<std::string>());
+    scheduler->pause_scheduler(60.0);
+    const json store = call(router, "store.load", {{"path", "calmora_store.json"}}, "main").value;
+    call(router, "store.set", {{"rid", store}, {"key", "someKey"}, {"value", 1}}, "main");
+    window_service.monitors_changed.emit({windows::Monitor{"DP-1", 0, 0, 1920, 1080, 1.0, true, "Dell"}});
+    history.changed.emit();
+
+    std::map<std::string, json> sent;
+    for (const auto& [name, payload] : window_service.events) sent[name] = payload;
+    std::vector<std::string> names, listed;
+    for (const auto& entry : sent) names.push_back(entry.first);
+    for (const auto& entry : windows::page_event_names) listed.emplace_back(entry.name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(names, listed);
+
+    EXPECT_EQ(sent["settings-changed"]["settings"]["soundVolume"], 12);
+    EXPECT_TRUE(sent["breaks-changed"]["breaks"].is_array());
+    EXPECT_EQ(sent["scheduler-status"]["status"]["isPaused"], true);
+    EXPECT_EQ(sent["store://change"]["key"], "someKey");
+    EXPECT_EQ(sent["displays-changed"], (json{{"monitors", json::array({json{{"name", "DP-1"},
+                                                                             {"x", 0},
+                                                                             {"y", 0},
+                                                                             {"width", 1920},
+                                                                             {"height", 1080},
+                                                                             {"scaleFactor", 1.0},
+                                                                             {"primary", true},
+                                                                             {"model", "Dell"}}})}}));
+    EXPECT_EQ(sent["history-changed"], json::object());
+}
+
 TEST(BridgeRouter, AnOperationTheTableDoesNotNameIsGrantedToNoWindow) {
     windows::BridgeRouter router({{"listed", windows::Grant::all_windows}});
     int runs = 0;
     for (const char* op : {"listed", "unlisted"})
-        router.add_sync(op, [&runs](const windows::CallContext&, const json&) {
+        router.add_sync(op, [&runs](const windows::CallContext&, const windows::CallArguments&) {
             ++runs;
             return Result<json>(nullptr);
         });

@@ -39,9 +39,10 @@ public:
     void list_monitors(std::function<void(std::optional<std::vector<calmora::windows::Monitor>>)> done) override {
         done(std::nullopt);
     }
-    std::vector<calmora::windows::Monitor> known_monitors() const override { return {}; }
-    void emit_to_all(const std::string& event, const json& payload) override { events.emplace_back(event, payload); }
-    void emit_to(const std::string&, const std::string&, const json&) override {
+    void emit_to_all(calmora::windows::PageEvent event, const json& payload) override {
+        events.emplace_back(name_of(event), payload);
+    }
+    void emit_to(const std::string&, calmora::windows::PageEvent, const json&) override {
         ADD_FAILURE() << "model events go to every window";
     }
 
@@ -102,7 +103,8 @@ TEST_F(ModelOperationsTest, ArgumentErrorsAreAnswersNotCrashes) {
         {"store.get", {{"rid", 99}, {"key", "k"}}, "no store with handle 99"},
         {"store.set", {{"rid", 1}, {"key", "k"}}, "invalid args: missing required key value"},
         {"store.set", {{"rid", 1}, {"key", 3}, {"value", 1}}, "invalid args `key`: expected a string"},
-        {"store.save", json::array(), "invalid args: missing required key rid"},
+        {"store.save", json::array(), "invalid args: expected an object, found array"},
+        {"store.save", json::object(), "invalid args: missing required key rid"},
         {"settings.update", json::object(), "invalid args: missing required key partial"},
         {"settings.update", {{"partial", 3}}, "invalid args `partial`: expected an object, found number"},
         {"breaks.add", {{"definition", json::array()}}, "invalid args `definition`: expected an object, found array"},

@@ -16,6 +16,7 @@
 
 #include "core/base/log.hpp"
 #include "core/model/key_value_store.hpp"
+#include "core/model/store_layout.hpp"
 #include "core/model/store_service.hpp"
 #include "shared/bounded_json.hpp"
 #include "test_support.hpp"

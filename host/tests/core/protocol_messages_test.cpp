@@ -16,7 +16,7 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
     options.title = "Break Time";
     options.x = 1920;
     options.y = 0;
-    options.fullscreen = true;
+    options.placement = Placement::fullscreen;
     options.closable = false;
     options.monitor = "DUMMY1";
     WindowOptions panel;

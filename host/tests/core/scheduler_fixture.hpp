@@ -198,13 +198,12 @@ public:
         }
         done(monitors);
     }
-    std::vector<windows::Monitor> known_monitors() const override { return monitors.value_or(std::vector<windows::Monitor>{}); }
 
-    void emit_to_all(const std::string& event, const nlohmann::json& payload) override {
-        events.push_back({event, payload});
+    void emit_to_all(windows::PageEvent event, const nlohmann::json& payload) override {
+        events.push_back({std::string(name_of(event)), payload});
     }
-    void emit_to(const std::string&, const std::string& event, const nlohmann::json& payload) override {
-        events.push_back({event, payload});
+    void emit_to(const std::string&, windows::PageEvent event, const nlohmann::json& payload) override {
+        events.push_back({std::string(name_of(event)), payload});
     }
 
     // The save dialog answers with `save_path` (nothing: cancelled) and notes what it was asked.

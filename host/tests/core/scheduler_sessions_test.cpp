@@ -38,7 +38,7 @@ TEST_F(SchedulerSessions, TriggerRecordsTheSessionPlaysOnceAndOpensTheBreakWindo
     windows::WindowOptions options;
     options.url = expected_url(expected, "tea%20%26%20biscuits");
     options.title = "Break Time";
-    options.fullscreen = true;
+    options.placement = windows::Placement::fullscreen;
     options.always_on_top = true;
     options.closable = false;
     options.visible = true;

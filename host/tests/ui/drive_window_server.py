@@ -30,7 +30,8 @@ def main():
     started = time.monotonic()
     core = FakeCore(args.server)
     fullscreen = args.fullscreen
-    core.create_window(1, "main", args.url, fullscreen=bool(fullscreen), always_on_top=bool(fullscreen),
+    core.create_window(1, "main", args.url, placement="fullscreen" if fullscreen else "ordinary",
+                       always_on_top=bool(fullscreen),
                        closable=not fullscreen, monitor=fullscreen)
     emitted = False
 

@@ -49,7 +49,7 @@ std::vector<protocol::Monitor> Displays::list() const {
 // GDK 3 drops RandR monitors whose output it cannot fully read (the dummy video driver's extra
 // outputs, for one), so on X11 the monitors come from RandR itself, as the window manager sees
 // them. Elsewhere, and when RandR answers nothing, GDK's list stands.
-std::vector<DisplayTarget> Displays::targets() const {
+std::vector<ConnectedMonitor> Displays::targets() const {
     if (m_randr_event_base < 0) return targets_from_gdk();
     Display* xdisplay = gdk_x11_display_get_xdisplay(m_display);
     int count = 0;
@@ -59,7 +59,7 @@ std::vector<DisplayTarget> Displays::targets() const {
         return targets_from_gdk();
     }
     const int scale = gdk_monitor_get_scale_factor(gdk_display_get_monitor(m_display, 0));
-    std::vector<DisplayTarget> monitors;
+    std::vector<ConnectedMonitor> monitors;
     for (int i = 0; i < count; ++i) {
         char* atom_name = XGetAtomName(xdisplay, infos[i].name);
         std::string name = atom_name ? atom_name : "Monitor " + std::to_string(i + 1);
@@ -82,8 +82,8 @@ GdkFilterReturn Displays::on_x_event(GdkXEvent* event, GdkEvent*, gpointer self)
     return GDK_FILTER_CONTINUE;
 }
 
-std::vector<DisplayTarget> Displays::targets_from_gdk() const {
-    std::vector<DisplayTarget> monitors;
+std::vector<ConnectedMonitor> Displays::targets_from_gdk() const {
+    std::vector<ConnectedMonitor> monitors;
     for (int i = 0; i < gdk_display_get_n_monitors(m_display); ++i) {
         GdkMonitor* monitor = gdk_display_get_monitor(m_display, i);
         GdkRectangle geometry;
@@ -99,14 +99,14 @@ std::vector<DisplayTarget> Displays::targets_from_gdk() const {
     return monitors;
 }
 
-std::optional<DisplayTarget> Displays::find(const std::string& name) const {
+std::optional<ConnectedMonitor> Displays::find(const std::string& name) const {
     for (auto& target : targets())
         if (target.monitor.name == name) return target;
     return std::nullopt;
 }
 
-std::optional<DisplayTarget> Displays::target_at(int x, int y) const {
-    std::optional<DisplayTarget> nearest;
+std::optional<ConnectedMonitor> Displays::target_at(int x, int y) const {
+    std::optional<ConnectedMonitor> nearest;
     long long nearest_distance = 0;
     for (auto& target : targets()) {
         const protocol::Monitor& m = target.monitor;

@@ -19,7 +19,7 @@ namespace calmora::ui {
 
 // A connected monitor and GDK's object for it, for the desktops that place windows by monitor
 // rather than by position. The GDK monitor may be null where GDK does not list it.
-struct DisplayTarget {
+struct ConnectedMonitor {
     protocol::Monitor monitor;
     GdkMonitor* gdk_monitor = nullptr;
 };
@@ -36,14 +36,14 @@ public:
     GdkDisplay* display() const { return m_display; }
     std::vector<protocol::Monitor> list() const;
     // The monitor of that name as `list` reports it, if connected.
-    std::optional<DisplayTarget> find(const std::string& name) const;
+    std::optional<ConnectedMonitor> find(const std::string& name) const;
     // The monitor that holds the point (logical coordinates), else the one nearest to it.
-    std::optional<DisplayTarget> target_at(int x, int y) const;
+    std::optional<ConnectedMonitor> target_at(int x, int y) const;
 
 private:
     std::string name_of(GdkMonitor* monitor, int index) const;
-    std::vector<DisplayTarget> targets() const;
-    std::vector<DisplayTarget> targets_from_gdk() const;
+    std::vector<ConnectedMonitor> targets() const;
+    std::vector<ConnectedMonitor> targets_from_gdk() const;
     static GdkFilterReturn on_x_event(GdkXEvent* event, GdkEvent*, gpointer self);
     static void on_monitor_added(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
     static void on_monitor_removed(GdkDisplay* display, GdkMonitor* monitor, gpointer self);

@@ -46,13 +46,6 @@ int physical_to_logical(GtkWindow* window, int coordinate) {
     return coordinate / std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
 }
 
-// A window kept above, without a frame and out of the task bar is a panel that opens at a point.
-WindowRole role_of(const protocol::WindowOptions& options) {
-    if (options.fullscreen) return WindowRole::fullscreen;
-    if (!options.decorations && options.always_on_top && options.skip_taskbar) return WindowRole::panel;
-    return WindowRole::ordinary;
-}
-
 std::string take_string(char* text) {
     std::string result = text ? text : "";
     g_free(text);
@@ -103,7 +96,7 @@ PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observe
       m_closable(setup.options.closable),
       m_observer(observer),
       m_placement(setup.placement),
-      m_role(role_of(setup.options)) {}
+      m_placement_kind(setup.options.placement) {}
 
 void PageWindow::build(const PageWindowSetup& setup) {
     const protocol::WindowOptions& options = setup.options;
@@ -150,19 +143,19 @@ void PageWindow::build(const PageWindowSetup& setup) {
     if (options.transparent)
         quirks::make_transparent(window, m_view);
     else
-        page_background::follow(m_view, options.fullscreen);
+        page_background::follow(m_view, options.placement == protocol::Placement::fullscreen);
     app_behaviour::apply(window, m_view);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
-    m_placement.prepare(window, m_role, setup.monitor);
-    if (options.fullscreen) {
+    m_placement.prepare(window, m_placement_kind, setup.monitor);
+    if (options.placement == protocol::Placement::fullscreen) {
         if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
     } else if (options.x && options.y) {
         if (options.position_unit == protocol::PositionUnit::physical)
-            m_placement.move(window, m_role, physical_to_logical(window, *options.x), physical_to_logical(window, *options.y));
+            m_placement.move(window, m_placement_kind, physical_to_logical(window, *options.x), physical_to_logical(window, *options.y));
         else
-            m_placement.move(window, m_role, *options.x, *options.y);
+            m_placement.move(window, m_placement_kind, *options.x, *options.y);
     }
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
@@ -216,7 +209,7 @@ void PageWindow::focus() {
 void PageWindow::move(int x, int y) {
     if (!m_window) return;
     GtkWindow* window = GTK_WINDOW(m_window);
-    m_placement.move(window, m_role, physical_to_logical(window, x), physical_to_logical(window, y));
+    m_placement.move(window, m_placement_kind, physical_to_logical(window, x), physical_to_logical(window, y));
 }
 
 void PageWindow::destroy() {

@@ -49,7 +49,7 @@ struct PageWindowSetup {
     // A live view whose web process the new view shares, or null.
     WebKitWebView* related_view;
     // The monitor that a full-screen window covers, or none for the default placement.
-    std::optional<DisplayTarget> monitor;
+    std::optional<ConnectedMonitor> monitor;
     // Outlives the window.
     WindowPlacement& placement;
 };
@@ -110,7 +110,7 @@ private:
     bool m_closable;
     PageWindowObserver& m_observer;
     WindowPlacement& m_placement;
-    WindowRole m_role;
+    Placement m_placement_kind;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     WebKitUserContentManager* m_content = nullptr;

@@ -16,24 +16,17 @@
 
 namespace calmora::ui {
 
-enum class WindowRole {
-    ordinary,
-    // Covers one monitor, above everything (a break window).
-    fullscreen,
-    // Opens at a point, above everything, out of the task bar, and goes when it loses the focus
-    // (the tray panel).
-    panel,
-};
+using protocol::Placement;
 
 class WindowPlacement {
 public:
     virtual ~WindowPlacement() = default;
     // Called before the window is realized. A full-screen window covers `monitor`, or the
     // monitor the desktop chooses when there is none.
-    virtual void prepare(GtkWindow* window, WindowRole role, const std::optional<DisplayTarget>& monitor) = 0;
+    virtual void prepare(GtkWindow* window, Placement placement, const std::optional<ConnectedMonitor>& monitor) = 0;
     // Puts the window's top-left corner at (x, y) in the desktop's logical coordinates, where
     // the desktop allows it.
-    virtual void move(GtkWindow* window, WindowRole role, int x, int y) = 0;
+    virtual void move(GtkWindow* window, Placement placement, int x, int y) = 0;
 };
 
 // The placement for the desktop `displays` belongs to.

@@ -14,13 +14,13 @@ class LayerShellPlacement final : public WindowPlacement {
 public:
     explicit LayerShellPlacement(const Displays& displays) : m_displays(displays) {}
 
-    void prepare(GtkWindow* window, WindowRole role, const std::optional<DisplayTarget>& monitor) override {
-        if (role == WindowRole::ordinary) return;
+    void prepare(GtkWindow* window, Placement placement, const std::optional<ConnectedMonitor>& monitor) override {
+        if (placement == Placement::ordinary) return;
         gtk_layer_init_for_window(window);
         gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
         // Measured from the output's edges, not from the panels' reserved zones.
         gtk_layer_set_exclusive_zone(window, -1);
-        if (role == WindowRole::fullscreen) {
+        if (placement == Placement::fullscreen) {
             gtk_layer_set_namespace(window, "calmora-break");
             for (GtkLayerShellEdge edge : all_edges) gtk_layer_set_anchor(window, edge, TRUE);
             // A break takes the keyboard from every other window while it lasts.
@@ -37,8 +37,8 @@ public:
         gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
     }
 
-    void move(GtkWindow* window, WindowRole role, int x, int y) override {
-        if (!gtk_layer_is_layer_window(window) || role != WindowRole::panel) {
+    void move(GtkWindow* window, Placement placement, int x, int y) override {
+        if (!gtk_layer_is_layer_window(window) || placement != Placement::panel) {
             gtk_window_move(window, x, y);
             return;
         }

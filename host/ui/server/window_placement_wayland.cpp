@@ -15,8 +15,8 @@ int monitor_number(GdkMonitor* monitor) {
 // the monitor that holds the pointer, which after a click on the tray icon is the icon's own.
 class WaylandPlacement final : public WindowPlacement {
 public:
-    void prepare(GtkWindow* window, WindowRole role, const std::optional<DisplayTarget>& monitor) override {
-        if (role != WindowRole::fullscreen) return;
+    void prepare(GtkWindow* window, Placement placement, const std::optional<ConnectedMonitor>& monitor) override {
+        if (placement != Placement::fullscreen) return;
         // Without an output named, the compositor puts every full-screen window on one output.
         const int number = monitor && monitor->gdk_monitor ? monitor_number(monitor->gdk_monitor) : -1;
         if (number < 0) {
@@ -27,7 +27,7 @@ public:
         gtk_window_fullscreen_on_monitor(window, gtk_window_get_screen(window), number);
     }
 
-    void move(GtkWindow* window, WindowRole, int x, int y) override { gtk_window_move(window, x, y); }
+    void move(GtkWindow* window, Placement, int x, int y) override { gtk_window_move(window, x, y); }
 };
 
 }  // namespace

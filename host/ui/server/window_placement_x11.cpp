@@ -5,8 +5,8 @@ namespace {
 
 class X11Placement final : public WindowPlacement {
 public:
-    void prepare(GtkWindow* window, WindowRole role, const std::optional<DisplayTarget>& monitor) override {
-        if (role != WindowRole::fullscreen) return;
+    void prepare(GtkWindow* window, Placement placement, const std::optional<ConnectedMonitor>& monitor) override {
+        if (placement != Placement::fullscreen) return;
         // gtk_window_fullscreen_on_monitor relies on _NET_WM_FULLSCREEN_MONITORS, which openbox
         // lacks: the window then lands on the first monitor. A window mapped at the monitor's
         // origin and then made full screen covers that monitor under every window manager, and
@@ -18,7 +18,7 @@ public:
         gtk_window_fullscreen(window);
     }
 
-    void move(GtkWindow* window, WindowRole, int x, int y) override { gtk_window_move(window, x, y); }
+    void move(GtkWindow* window, Placement, int x, int y) override { gtk_window_move(window, x, y); }
 };
 
 }  // namespace

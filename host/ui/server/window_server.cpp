@@ -149,8 +149,8 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
     }
     m_replacing = false;
 
-    std::optional<DisplayTarget> monitor;
-    if (request.options.fullscreen && !request.options.monitor.empty()) {
+    std::optional<ConnectedMonitor> monitor;
+    if (request.options.placement == protocol::Placement::fullscreen && !request.options.monitor.empty()) {
         monitor = m_displays->find(request.options.monitor);
         if (!monitor) log::debug("monitor " + request.options.monitor + " is not connected; default placement");
     }

@@ -138,11 +138,11 @@ export function createFakeBridge(): Bridge {
     'scheduler.pause': (args) => {
       const seconds = args?.seconds;
       changeStatus({ isPaused: true, pauseExpiration: seconds === undefined ? null : Date.now() + seconds * 1000 });
-      return null;
+      return { ...status };
     },
     'scheduler.resume': () => {
       changeStatus({ isPaused: false, pauseExpiration: null });
-      return null;
+      return { ...status };
     },
     'scheduler.shutdown': () => null,
 

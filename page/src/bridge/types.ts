@@ -144,9 +144,10 @@ export interface Operations {
   'breaks.toggle': { args: { id: string }; result: BreakDefinition[] };
 
   'scheduler.status': { args: NoArgs; result: SchedulerStatus };
-  // Pause and resume answer once the core has acted; the new status arrives as an event.
-  'scheduler.pause': { args: { seconds?: number } | undefined; result: unknown };
-  'scheduler.resume': { args: NoArgs; result: unknown };
+  // Pause and resume answer with the status once the core has acted; the status also arrives
+  // as an event, in every window.
+  'scheduler.pause': { args: { seconds?: number } | undefined; result: SchedulerStatus };
+  'scheduler.resume': { args: NoArgs; result: SchedulerStatus };
   'scheduler.shutdown': { args: NoArgs; result: null };
 
   'sound.preview': { args: NoArgs; result: null };

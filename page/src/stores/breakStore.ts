@@ -1,7 +1,8 @@
 // The page's mirror of the core's break list: loads it through the bridge, forwards every change
 // to the core and follows the core's "breaks-changed" event.
-import { call, onEvent, type ArgsOf, type BreakDefinition, type OperationName } from '../bridge';
+import { call, onEvent, type ArgsOf, type BreakDefinition } from '../bridge';
 import { createObservable, type Subscribable } from './observable';
+import { changeOptimistically } from './optimistic';
 
 export interface BreakState {
   breaks: BreakDefinition[];
@@ -20,32 +21,23 @@ export interface BreakStore extends Subscribable<BreakState> {
   dispose(): void;
 }
 
+// The operations that change the list; each answers with the whole list.
 type BreakOperation = 'breaks.add' | 'breaks.update' | 'breaks.delete' | 'breaks.toggle';
 
 export function createBreakStore(): BreakStore {
   const state = createObservable<BreakState>({ breaks: [], isLoading: true });
+  const breaksField = { get: () => state.get().breaks, set: (breaks: BreakDefinition[]) => state.merge({ breaks }) };
 
   const stopListening = onEvent('breaks-changed', ({ breaks }) => state.merge({ breaks }));
 
-  // Every change shows at once and is then replaced by the list the core answers with. When the
-  // core refuses it, the list goes back to what it was, unless the core has sent a newer one.
-  async function apply<Op extends BreakOperation & OperationName>(
+  // Every change shows at once and is then replaced by the list the core answers with.
+  function apply<Op extends BreakOperation>(
     op: Op,
     args: ArgsOf<Op>,
     local: (breaks: BreakDefinition[]) => BreakDefinition[],
   ): Promise<boolean> {
-    const before = state.get().breaks;
-    const shown = local(before);
-    state.merge({ breaks: shown });
-    try {
-      const breaks = (await call(op, args)) as BreakDefinition[];
-      state.merge({ breaks });
-      return true;
-    } catch (error) {
-      console.error(`Failed to change breaks (${op}):`, error);
-      if (state.get().breaks === shown) state.merge({ breaks: before });
-      return false;
-    }
+    const send = (): Promise<BreakDefinition[]> => call(op, args);
+    return changeOptimistically(breaksField, local(breaksField.get()), send, `Failed to change breaks (${op}):`);
   }
 
   return {

@@ -4,6 +4,7 @@
 import { call, onEvent, type GlobalSettings } from '../bridge';
 import { defaultSettings } from '../bridge/defaults';
 import { createObservable, type Subscribable } from './observable';
+import { changeOptimistically } from './optimistic';
 
 export type Theme = 'system' | 'light' | 'dark';
 export type MainView = 'dashboard' | 'settings';
@@ -63,20 +64,18 @@ export function createSettingsStore(): SettingsStore {
       }
     },
 
-    async updateSettings(partial) {
-      // Shown at once; the core's answer (and its event) then carries the record it stored. A
-      // refused change goes back, unless the core has sent a newer record meanwhile.
-      const before = state.get().settings;
-      const shown = { ...before, ...partial };
-      state.merge({ settings: shown });
-      try {
-        state.merge({ settings: await call('settings.update', { partial }) });
-        return true;
-      } catch (error) {
-        console.error('Failed to update settings:', error);
-        if (state.get().settings === shown) state.merge({ settings: before });
-        return false;
-      }
+    updateSettings(partial) {
+      // The core's answer (and its event) then carries the record it stored.
+      const settingsField = {
+        get: () => state.get().settings,
+        set: (settings: GlobalSettings) => state.merge({ settings }),
+      };
+      return changeOptimistically(
+        settingsField,
+        { ...settingsField.get(), ...partial },
+        () => call('settings.update', { partial }),
+        'Failed to update settings:',
+      );
     },
 
     setTheme(theme) {

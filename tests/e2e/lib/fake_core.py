@@ -19,7 +19,7 @@ def window_options(url, **overrides):
     """The options of a plain decorated window showing `url`; keywords override single options."""
     options = {
         "url": url, "title": "Calmora", "width": 640, "height": 480, "visible": True, "focused": True,
-        "fullscreen": False, "always_on_top": False, "closable": True, "decorations": True, "resizable": True,
+        "placement": "ordinary", "always_on_top": False, "closable": True, "decorations": True, "resizable": True,
         "transparent": False, "skip_taskbar": False, "shadow": True, "monitor": "", "position_unit": "logical",
     }
     options.update(overrides)

@@ -1,3 +1,4 @@
+// The page's entry: every window loads it, and it mounts the root view for the window's role.
 import { render } from 'preact';
 import { AppRoot, decideRole, makePageTransparent } from './AppRoot';
 import { resolveTheme } from './stores';
