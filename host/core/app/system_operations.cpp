@@ -34,7 +34,7 @@ void register_system_operations(windows::BridgeRouter& router, system::LaunchAtL
     });
 
     // The zones for the working hours, each with its distance from UTC as it stands now.
-    router.add_sync("timezones.list", [](const CallContext&, const json&) -> Result<json> {
+    router.add_sync("timezones.list", [](const CallContext&, const CallArguments&) -> Result<json> {
         const Instant now = g_get_real_time() / 1000;
         json zones = json::array();
         for (const auto& name : system::list_current_timezones()) {
