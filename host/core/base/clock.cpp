@@ -6,6 +6,8 @@ namespace calmora {
 
 Instant SystemClock::now() const { return g_get_real_time() / 1000; }
 
+std::int64_t SystemClock::monotonic() const { return g_get_monotonic_time() / 1000; }
+
 namespace {
 
 class GlibTimer final : public Timer {

@@ -15,11 +15,15 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual Instant now() const = 0;
+    // Milliseconds from some fixed moment, never set and never going back: for measuring how
+    // long something lasted, whatever the wall clock does meanwhile.
+    virtual std::int64_t monotonic() const = 0;
 };
 
 class SystemClock final : public Clock {
 public:
     Instant now() const override;
+    std::int64_t monotonic() const override;
 };
 
 // A timer that runs its callback on the main loop: repeatedly with `start_repeating`, once with

@@ -29,6 +29,7 @@ void BreakStore::load() {
         if (stored.is_array() && !stored.empty()) {
             // Exactly as stored: older records get no defaults filled in, odd ones stay odd.
             json before = std::exchange(m_breaks, std::move(stored));
+            m_typed = read_breaks(m_breaks);
             changed.emit(m_breaks, before);
         } else {
             replace(defaults().at("presets"));
@@ -36,6 +37,7 @@ void BreakStore::load() {
     } catch (const std::exception& error) {
         log::error(std::string("Failed to load breaks: ") + error.what());
         m_breaks = defaults().at("presets");
+        m_typed = read_breaks(m_breaks);
     }
     m_is_loading = false;
 }
@@ -75,6 +77,7 @@ void BreakStore::toggle(const std::string& id) {
 
 void BreakStore::replace(json list) {
     json before = std::exchange(m_breaks, std::move(list));
+    m_typed = read_breaks(m_breaks);
     changed.emit(m_breaks, before);
     // A copy: a subscriber may change the list again while this one is being written.
     const json written = m_breaks;

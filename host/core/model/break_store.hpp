@@ -27,7 +27,8 @@ public:
 
     // Always a JSON array (stored records exactly as they were).
     const nlohmann::json& breaks() const { return m_breaks; }
-    std::vector<BreakDefinition> typed() const { return read_breaks(m_breaks); }
+    // The list read once per change: element i is `breaks()[i]` as `read_break` reads it.
+    const std::vector<BreakDefinition>& typed() const { return m_typed; }
     bool is_loading() const { return m_is_loading; }
 
     Signal<const nlohmann::json& /*now*/, const nlohmann::json& /*before*/> changed;
@@ -37,6 +38,7 @@ private:
 
     KeyValueStore& m_store;
     nlohmann::json m_breaks = nlohmann::json::array();
+    std::vector<BreakDefinition> m_typed;
     bool m_is_loading = true;
 };
 

@@ -33,6 +33,7 @@ json with_stored_launch_at_startup(json record, const json& stored) {
 SettingsStore::SettingsStore(KeyValueStore& store, std::string system_timezone)
     : m_store(store), m_system_timezone(std::move(system_timezone)), m_settings(defaults().at("settings")) {
     m_settings["workingHours"]["timezone"] = m_system_timezone;
+    m_typed = read_settings(m_settings, m_system_timezone);
 }
 
 void SettingsStore::load() {
@@ -43,6 +44,7 @@ void SettingsStore::load() {
     json defaults_record = defaults().at("settings");
     defaults_record["workingHours"]["timezone"] = m_system_timezone;
     m_settings = overlay(std::move(defaults_record), stored);
+    m_typed = read_settings(m_settings, m_system_timezone);
     changed.emit(m_settings, before, ChangedBy::stored_record);
 }
 
@@ -52,6 +54,7 @@ void SettingsStore::update(const json& given, ChangedBy by) {
         log::warning("[Settings] launchAtStartup is the main window's to change; another window's change of it is ignored");
     json before = m_settings;
     m_settings = overlay(m_settings, partial);
+    m_typed = read_settings(m_settings, m_system_timezone);
     changed.emit(m_settings, before, by);
     // A copy: a subscriber of `applied` may update again while this record is being written.
     const json written = m_settings;

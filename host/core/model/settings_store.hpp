@@ -40,7 +40,8 @@ public:
     void update(const nlohmann::json& partial, ChangedBy by = ChangedBy::main_window);
 
     const nlohmann::json& settings() const { return m_settings; }
-    GlobalSettings typed() const { return read_settings(m_settings, m_system_timezone); }
+    // The record read once per change, as `read_settings` reads it.
+    const GlobalSettings& typed() const { return m_typed; }
     const std::string& system_timezone() const { return m_system_timezone; }
 
     Signal<const nlohmann::json& /*now*/, const nlohmann::json& /*before*/, ChangedBy> changed;
@@ -50,6 +51,7 @@ private:
     KeyValueStore& m_store;
     std::string m_system_timezone;
     nlohmann::json m_settings;
+    GlobalSettings m_typed;
 };
 
 }  // namespace calmora::model

@@ -79,4 +79,16 @@ bool hold_lasts(const Hold& hold, Instant now, Instant longest_hold) {
     return !hold.ended || now < *hold.ended + hold_release_delay;
 }
 
+TieOutcome settle_tie(const model::BreakDefinition& waiting, Instant due, Instant shown_from, Instant shown_until,
+                      bool shown_follows) {
+    const Instant came_due = std::max(due, shown_from);
+    // Kept far below the range of instants, so that it counts in milliseconds.
+    const std::int64_t seconds = std::clamp<std::int64_t>(waiting.duration_seconds.value_or(0), 0, 1'000'000'000'000);
+    const auto interval = interval_milliseconds(waiting);
+    if (interval && shown_until - came_due >= seconds * 1000)
+        return {TieOutcome::Kind::covered, checked_add(came_due, *interval)};
+    if (!shown_follows) return {TieOutcome::Kind::follows, checked_add(shown_until, follow_on_gap)};
+    return {TieOutcome::Kind::fresh, std::nullopt};
+}
+
 }  // namespace calmora::scheduler

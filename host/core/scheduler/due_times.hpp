@@ -64,4 +64,27 @@ struct Hold {
 // never once it has waited `longest_hold` (a longest hold of 0 or less holds nothing).
 bool hold_lasts(const Hold& hold, Instant now, Instant longest_hold);
 
+// A break that came due while another break was on screen must not lose its turn. When the
+// shown break's windows close, each such break is settled by this rule:
+// - Covered: the shown break stayed on screen, from the moment this break came due (or from the
+//   shown break's start, if this one was due before it), for at least this break's duration. It
+//   counts as taken at that moment, so its next due time is one interval from then, as a break
+//   taken then would have been given: it stays on its own grid.
+// - Follows: otherwise it comes `follow_on_gap` after the shown break's windows closed.
+// - Fresh: a follow-on never has a follow-on of its own, so that breaks never chain for long: a
+//   break still uncovered after a follow-on takes a fresh interval from the close, as any
+//   overdue break does.
+inline constexpr Instant follow_on_gap = 30000;
+
+struct TieOutcome {
+    enum class Kind { covered, follows, fresh } kind;
+    // The new due time, for covered and follows.
+    std::optional<Instant> due;
+};
+
+// `due`: when the waiting break came due; `shown_from`, `shown_until`: when the shown break began
+// and when its windows closed; `shown_follows`: the shown break was itself a follow-on.
+TieOutcome settle_tie(const model::BreakDefinition& waiting, Instant due, Instant shown_from, Instant shown_until,
+                      bool shown_follows);
+
 }  // namespace calmora::scheduler

@@ -1,14 +1,15 @@
 #pragma once
-// The Scheduler: when each enabled break is due, the one-second tick that starts the earliest
-// one, break sessions with their windows on the target displays, manual pauses, the notice two
-// minutes ahead, and the idle handling. Everything runs on the core's main loop.
+// The Scheduler: when each enabled break is due, and the one-second tick that starts the earliest
+// one. It keeps the rules: what a break's end means for the schedule, manual pauses, the idle
+// behaviour, the notice two minutes ahead and its snooze. Its collaborators do the rest: the
+// break presentation shows a session, time away and holds for calls or full-screen work tell it
+// when a break may not start. Everything runs on the core's main loop.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,15 +19,20 @@
 #include "core/model/break_store.hpp"
 #include "core/model/key_value_store.hpp"
 #include "core/model/settings_store.hpp"
+#include "core/scheduler/break_presentation.hpp"
+#include "core/scheduler/busy_hold.hpp"
 #include "core/scheduler/idle_detector.hpp"
+#include "core/scheduler/schedule_events.hpp"
 #include "core/scheduler/schedule_state.hpp"
 #include "core/scheduler/scheduler_status.hpp"
-#include "core/system/time_zones.hpp"
+#include "core/scheduler/stopwatch.hpp"
+#include "core/scheduler/time_away.hpp"
+#include "core/scheduler/window_break_presentation.hpp"
 #include "core/sound/audio_service.hpp"
-#include "core/scheduler/due_times.hpp"
 #include "core/system/busy_watch.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/notifier.hpp"
+#include "core/system/time_zones.hpp"
 #include "core/windows/window_service.hpp"
 
 namespace calmora::scheduler {
@@ -46,25 +52,10 @@ struct SchedulerServices {
     system::BusyWatch& fullscreen;
 };
 
-// What happened to a break beyond starting it, for whoever keeps a record of breaks.
-enum class ScheduleEventKind {
-    counted_while_away,  // time away counted as the break taken
-    held,                // a due break waits for a call or full-screen work to end
-    hold_ended,          // the held break may start (the hold ended, or lasted the longest allowed)
-    snoozed,             // moved on from its notice
-};
-
-struct ScheduleEvent {
-    ScheduleEventKind kind;
-    std::string break_id;
-    Instant at = 0;
-};
-
-inline constexpr const char* break_window_label_prefix = protocol::break_window_label_prefix;
-
 class Scheduler {
 public:
-    explicit Scheduler(SchedulerServices services);
+    // Without a `presentation`, breaks are shown as full-screen break windows.
+    explicit Scheduler(SchedulerServices services, std::unique_ptr<BreakPresentation> presentation = nullptr);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -99,7 +90,7 @@ public:
     const SchedulerStatus& status() const { return m_status; }
     const ScheduleState& state() const { return m_state; }
     bool initialized() const { return m_initialized; }
-    bool window_spawn_lock() const { return m_window_spawn_lock; }
+    bool window_spawn_lock() const { return m_presentation->opening(); }
     IdleDetector& idle_detector() { return m_idle_detector; }
 
     // What became of each break: how it ended, or how the idle behaviour held it back (once for
@@ -107,65 +98,41 @@ public:
     Signal<const history::BreakOutcome&> outcomes;
 
 private:
-    // A monitor to cover, or none: the window service's default placement.
-    using Target = std::optional<windows::Monitor>;
-
-    struct WindowSet {
-        nlohmann::json definition;
-        Instant started_at = 0;
-        Instant ends_at = 0;
-        std::vector<Target> targets;
-        std::vector<std::string> labels;
-        bool handled = false;  // the first destroyed window of the set decides; the rest change nothing
-    };
-
-    // The steps of the schedule, run by init, the tick and the observers.
     void save_state();
     // The state after a pause's shift of every due time: in the store at once, on disk soon.
     void save_shifted_state();
     // Gives a due time to every enabled break that lacks one or whose interval differs from its
     // entry in `previous` (the list before a change), then updates the next break.
-    void recalculate(const nlohmann::json& breaks, const nlohmann::json* previous);
-    bool is_within_working_hours(Instant instant, const model::BreakDefinition& definition);
+    void recalculate(const nlohmann::json* previous);
     // `keep_overdue`: a break already due keeps its due time rather than one interval from now,
     // so that a break waiting for an unlock or a hold still starts when the wait ends.
-    void update_global_next_break(const nlohmann::json& breaks, bool keep_overdue = false);
+    void update_global_next_break(bool keep_overdue = false);
     void tick();
+    void step(Instant now);
     bool resume_stored_session(Instant now);
     bool hold_for_pause(Instant now);
-    bool settle_due_times();
     bool count_down(const model::BreakDefinition& definition, Instant due, Instant now);
     bool reschedule_outside_hours(const model::BreakDefinition& definition, Instant now);
-    bool hold_for_idleness(const model::BreakDefinition& definition, Instant now);
-    void spawn_break_window(const nlohmann::json& definition, Instant started_at, Instant ends_at);
-    void check_stored_session(Instant now);
-    void note_tick_gap(Instant now);
+    bool hold_for_idleness(const model::BreakDefinition& definition, Instant due, Instant now);
+    bool hold_while_busy(const model::BreakDefinition& definition, Instant now);
     bool held_back_for_idleness() const;
-    void trigger(const nlohmann::json& definition, Instant now);
-    std::vector<Target> choose_targets(const std::optional<std::vector<windows::Monitor>>& monitors) const;
-    void open_window_set(const nlohmann::json& definition, Instant started_at, Instant ends_at,
-                         std::vector<Target> targets);
-    void on_window_event(const windows::WindowEvent& event);
-    void on_monitors_changed(const std::vector<windows::Monitor>& monitors);
+    void check_stored_session(Instant now);
+    void trigger(const model::BreakDefinition& definition, const nlohmann::json& record, Instant now);
+    void present(const nlohmann::json& record, const BreakSession& session);
+    void on_presentation_finished(const nlohmann::json& record, const PresentationReport& report);
+    void settle_ties(const BreakSession& shown, Instant now);
+    // Every due time moves on by `by` (the time the schedule stood still).
     void shift_all_entries(Instant by);
     void post_notice(const model::BreakDefinition& definition);
-    // Time away: a lock or a sleep begins or ends; idle time ends; the clock jumped.
-    void begin_absence(Instant now);
-    void end_absence(Instant now);
-    void note_idle_change(Instant now);
-    // Counts every break no longer than `away` as taken at `now`; true when any was.
-    bool count_absence(Instant away, Instant now);
+    // Counts every break no longer than `away` as taken at `now`.
+    void count_absence(Instant away, Instant now);
     void end_session_as_taken(const std::string& id);
-    bool away_holds_breaks() const;
-    bool hold_while_busy(const model::BreakDefinition& definition, Instant now);
-    void release_hold(Instant now);
-    void update_watching(bool wanted);
-    void subscribe_once();
     // Aims the one-shot due timer at `due`, so a break starts at its due instant rather than at
     // the first tick after it.
     void aim_at_due_time(Instant due);
     void on_due_time();
     void report(const model::BreakDefinition& definition, history::Outcome outcome, Instant at);
+    const model::BreakDefinition* find_typed(const std::string& id, std::size_t* index = nullptr) const;
 
     Clock& m_clock;
     model::KeyValueStore& m_store;
@@ -174,56 +141,38 @@ private:
     windows::WindowService& m_windows;
     sound::AudioService& m_audio;
     system::Notifier& m_notifier;
-    system::BusyWatch& m_calls;
-    system::BusyWatch& m_fullscreen;
 
     SchedulerStatus m_status;
     IdleDetector m_idle_detector;
     system::ZoneResolver m_zones;
+    std::unique_ptr<BreakPresentation> m_presentation;
+    TimeAway m_away;
+    BusyHold m_busy;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<Timer> m_due_timer;
     Instant m_due_timer_target = 0;
     ScheduleState m_state;
+    // `nextBreak` as read from its record.
+    std::optional<model::BreakDefinition> m_next;
     // A pause's shift is in the store but maybe not yet in the file.
     bool m_shift_unsaved = false;
     bool m_initialized = false;
-    bool m_window_spawn_lock = false;
-    std::shared_ptr<WindowSet> m_window_set;
-    // A window of the current session has been on screen; a break nobody saw ends silently.
-    bool m_session_shown = false;
+    // How long the schedule has stood still (paused, or held by the idle behaviour), and whether
+    // this tick held it: a tick that does not ends the measure.
+    Stopwatch m_standstill;
+    bool m_stood_still = false;
     // Breaks that the idle behaviour holds back and whose hold has been reported; a break leaves
     // the set when it starts.
     std::set<std::string> m_reported_idle_holds;
-
-    // Sleep and clock jumps: the wall clock of the last tick, whether the system sleeps, and
-    // whether due times may be stale (a break then found due outside its hours is not started).
-    std::optional<Instant> m_last_tick_at;
-    bool m_system_sleeping = false;
-    bool m_due_times_unsettled = false;
-
-    // Time away: whether the screen is locked, since when the person has been away (lock or
-    // sleep), when the last absence ended (so that the clock's jump over the same sleep is not
-    // counted again), and since when the person has been idle.
-    bool m_screen_locked = false;
-    std::optional<Instant> m_away_since;
-    std::optional<Instant> m_returned_at;
-    std::optional<Instant> m_idle_since;
-
-    // The due break held by a call or full-screen work, and what is being watched.
-    struct HeldBreak {
-        std::string break_id;
-        Hold hold;
-    };
-    std::optional<HeldBreak> m_held;
-    bool m_watching_calls = false;
-    bool m_watching_fullscreen = false;
+    // Breaks given a turn right after the shown break (see `settle_tie`), and whether the break
+    // on screen is such a follow-on.
+    std::set<std::string> m_follow_ons;
+    bool m_showing_follow_on = false;
 
     bool m_subscribed = false;
     SubscriptionId m_breaks_subscription = 0;
     SubscriptionId m_settings_subscription = 0;
-    SubscriptionId m_window_subscription = 0;
-    SubscriptionId m_monitors_subscription = 0;
-    // Answers of the window service that arrive after the Scheduler is gone find this expired.
+    // Notice actions that arrive after the Scheduler is gone find this expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -117,5 +117,41 @@ TEST(SchedulerDueTimeRules, WorkingHoursAreReadInTheirZone) {
     }
 }
 
+// A break that came due while another was on screen: covered by it, after it, or (after a
+// follow-on) a fresh interval. `water` lasts 120 s; the shown break ran from 10:00.
+TEST(SchedulerDueTimeRules, ABreakDueDuringAnotherIsCoveredOrFollowsOnceAndThenStartsAfresh) {
+    const Instant shown_from = wednesday(10, 0);
+    constexpr Instant second = 1000;
+    struct Case {
+        const char* name;
+        Instant due;
+        Instant shown_until;
+        bool shown_follows;
+        TieOutcome::Kind kind;
+        std::optional<Instant> next;
+    };
+    const Case cases[] = {
+        {"due with it, covered for its whole length", shown_from, shown_from + 120 * second, false,
+         TieOutcome::Kind::covered, shown_from + 60 * minute},
+        {"due before it began counts from its start", shown_from - 5 * second, shown_from + 300 * second, false,
+         TieOutcome::Kind::covered, shown_from + 60 * minute},
+        {"covered after a follow-on too", shown_from, shown_from + 300 * second, true, TieOutcome::Kind::covered,
+         shown_from + 60 * minute},
+        {"due in the middle, covered as long as it lasts", shown_from + 60 * second, shown_from + 180 * second,
+         false, TieOutcome::Kind::covered, shown_from + 60 * second + 60 * minute},
+        {"the shown break was skipped too soon", shown_from, shown_from + 119 * second, false,
+         TieOutcome::Kind::follows, shown_from + 149 * second},
+        {"due near the end follows it", shown_from + 100 * second, shown_from + 120 * second, false,
+         TieOutcome::Kind::follows, shown_from + 150 * second},
+        {"no follow-on after a follow-on", shown_from, shown_from + 60 * second, true, TieOutcome::Kind::fresh,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TieOutcome outcome = settle_tie(water(), c.due, shown_from, c.shown_until, c.shown_follows);
+        EXPECT_EQ(outcome.kind, c.kind) << c.name;
+        EXPECT_EQ(outcome.due, c.next) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace calmora::scheduler::testing

@@ -96,7 +96,7 @@ TEST_F(SchedulerDueTimes, BreaksThatCanNeverBePlacedKeepTheirEntries) {
     }
 }
 
-TEST_F(SchedulerDueTimes, EqualDueTimesGoToTheEarlierBreakAndTheOtherStartsAfresh) {
+TEST_F(SchedulerDueTimes, EqualDueTimesGoToTheEarlierBreakAndTheOtherFollowsIt) {
     set_breaks(json::array({make_break("first", 45), make_break("second", 45)}));
     start();
     const Instant due = clock.now() + 45 * minute;
@@ -110,9 +110,11 @@ TEST_F(SchedulerDueTimes, EqualDueTimesGoToTheEarlierBreakAndTheOtherStartsAfres
     const Instant closed_at = clock.now();
     window_service.destroy("break_window_0");
 
+    // Skipped after a minute, the first did not cover the second's two minutes: the second
+    // comes half a minute after it rather than losing its turn.
     EXPECT_EQ(entry("first"), due + 45 * minute);
-    EXPECT_EQ(entry("second"), closed_at + 45 * minute);
-    EXPECT_EQ(next_id(), "first");
+    EXPECT_EQ(entry("second"), closed_at + 30 * second);
+    EXPECT_EQ(next_id(), "second");
 }
 
 TEST_F(SchedulerDueTimes, RenamingKeepsTheCountdownChangingTheIntervalRestartsIt) {

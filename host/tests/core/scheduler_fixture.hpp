@@ -27,13 +27,20 @@ namespace calmora::scheduler::testing {
 
 using nlohmann::json;
 
+// The wall clock is set by hand (a jump moves it alone); time passing moves both clocks.
 class FakeClock final : public Clock {
 public:
     Instant now() const override { return m_now; }
+    std::int64_t monotonic() const override { return m_monotonic; }
     void set(Instant now) { m_now = now; }
+    void pass(Instant milliseconds) {
+        m_now += milliseconds;
+        m_monotonic += milliseconds;
+    }
 
 private:
     Instant m_now = 0;
+    std::int64_t m_monotonic = 0;
 };
 
 // Timers that fire only when the test lets time pass. Like the main loop's timers they run on
@@ -63,7 +70,7 @@ public:
             if (!next) break;
             pass(next->due);
             if (next->repeating) {
-                next->due += next->period;
+                next->due += next->period + repeating_lateness;
                 next->order = ++m_sequence;
             } else {
                 next->running = false;
@@ -73,6 +80,10 @@ public:
         }
         pass(target);
     }
+
+    // Each run of a repeating timer comes this much later than its period after the one before,
+    // as the main loop's repeating timers do on a busy machine.
+    Instant repeating_lateness = 0;
 
     // How many running timers have this period (the tick: 1,000 ms, the idle check: 5,000 ms).
     int running_with_period(Instant period) const {
@@ -119,7 +130,7 @@ private:
     };
 
     void pass(Instant monotonic) {
-        m_clock.set(m_clock.now() + (monotonic - m_monotonic));
+        m_clock.pass(monotonic - m_monotonic);
         m_monotonic = monotonic;
     }
 

@@ -303,6 +303,8 @@ TEST_F(SchedulerFollow, CallsAndFullScreenWorkHoldADueBreakUntilTenSecondsAfterT
         EXPECT_EQ(created_labels(), std::vector<std::string>{"break_window_0"});
         EXPECT_FALSE(scheduler->status().held_for());
         EXPECT_FALSE(watch.watching) << "watching ends with the break";
+        // Skipped once allowed: an escape would bring the window back until the core ends it.
+        run_for(30 * second_ms);
         window_service.destroy("break_window_0");
 
         // With its setting off, the same work holds nothing.

@@ -30,12 +30,13 @@ TEST_F(SchedulerPauseAndNotice, TimedPauseHoldsEveryEntryThenTheCountdownGoesOn)
         EXPECT_EQ(stored_state()["nextTriggerTimes"][id], at + 30 * second) << id;
     }
 
-    // The tick at the expiry resumes and counts on in the same tick.
+    // The tick at the expiry resumes and counts on in the same tick: the countdown stood still
+    // for the whole minute of the pause.
     run_for(30 * second);
     EXPECT_FALSE(scheduler->status().is_paused());
     EXPECT_FALSE(scheduler->status().pause_expiration());
-    EXPECT_EQ(scheduler->status().remaining_seconds(), 45 * 60.0 - 1);
-    EXPECT_EQ(next_at(), paused_at + 45 * minute + 59 * second);
+    EXPECT_EQ(scheduler->status().remaining_seconds(), 45 * 60.0);
+    EXPECT_EQ(next_at(), paused_at + 46 * minute);
 }
 
 TEST_F(SchedulerPauseAndNotice, PauseWithoutEndLastsUntilResumedAndIsNotKeptOverARestart) {
@@ -113,6 +114,61 @@ TEST_F(SchedulerPauseAndNotice, LongPauseWritesTheFileTwiceAMinuteAndItNeverLags
     scheduler->shutdown(nullptr);
     EXPECT_EQ(json::parse(calmora::testing::read_file(file))[schedule_state_key]["nextTriggerTimes"]["water"],
               paused_due);
+}
+
+// However late the ticks come, a held countdown stands exactly where it stood: the due times
+// move on by the time that really passed, not by a second per tick. Here every tick comes 3 ms
+// later than a second after the one before, for an hour.
+TEST_F(SchedulerPauseAndNotice, HeldCountdownsStandExactlyStillOverAnHourOfLateTicks) {
+    struct Case {
+        const char* name;
+        bool idle;  // held by the idle behaviour "pause", else by "Pause All"
+    };
+    for (const Case& c : {Case{"Pause All", false}, Case{"idle behaviour pause", true}}) {
+        SCOPED_TRACE(c.name);
+        settings->update({{"idleEnabled", true}, {"idleThresholdMinutes", 5}, {"idleBehavior", "pause"}});
+        set_breaks(json::array({make_break("water", 45), make_break("walk", 60)}));
+        const Instant water_due = clock.now() + (c.idle ? 10 * second : 1700);
+        set_stored_state(json{{"nextTriggerTimes", {{"water", water_due}, {"walk", clock.now() + 20 * minute}}},
+                              {"activeBreakSession", nullptr}});
+        idle_time.idle = 0;
+        restart();
+        timers.repeating_lateness = 3;
+        const int held_lines = count_logged("[Scheduler] User is idle. Pausing Calmora until return.");
+
+        Instant water_left = 0;
+        if (c.idle) {
+            idle_time.idle = 10 * minute;
+            run_until(water_due + 500);
+            ASSERT_TRUE(scheduler->status().is_idle());
+        } else {
+            run_for(1300);  // between two ticks
+            water_left = entry("water") - clock.now();
+            scheduler->pause_scheduler(std::nullopt);
+        }
+        const Instant walk_after_water = entry("walk") - entry("water");
+
+        run_for(60 * minute);
+        EXPECT_EQ(entry("walk") - entry("water"), walk_after_water);
+        EXPECT_EQ(next_id(), "water");
+        EXPECT_TRUE(scheduler->status().active_break().is_null());
+        if (c.idle) {
+            // The held break stays due at the last tick, and is held at every tick.
+            EXPECT_EQ(scheduler->status().remaining_seconds(), 0.0);
+            EXPECT_LE(entry("water"), clock.now());
+            EXPECT_GT(entry("water"), clock.now() - 1010);
+            EXPECT_GT(count_logged("[Scheduler] User is idle. Pausing Calmora until return.") - held_lines, 3500);
+            idle_time.idle = 0;
+            run_for(6 * second);
+            EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+        } else {
+            // Resuming between ticks counts the time since the last one as paused too.
+            run_for(400);
+            scheduler->resume_scheduler();
+            EXPECT_EQ(entry("water") - clock.now(), water_left);
+            EXPECT_EQ(*scheduler->status().remaining_seconds(), static_cast<double>(water_left) / 1000.0);
+        }
+    }
 }
 
 TEST_F(SchedulerPauseAndNotice, NoticeComesOnceForEachApproach) {

@@ -92,9 +92,10 @@ TEST_F(SchedulerSessions, BreakStartsAtItsDueInstantNotAtTheNextTick) {
         run_for(3 * second);
         EXPECT_EQ(window_service.created.size(), paused ? 0u : 1u);
         EXPECT_EQ(audio.plays, paused ? 0 : 1);
-        // Paused, the four ticks since the pause each moved the due time a second on.
+        // Paused, the ticks since the pause moved the due time on by the time since the pause,
+        // up to the last of them (3.1 s).
         if (paused) {
-            EXPECT_EQ(entry("water"), due + 4 * second);
+            EXPECT_EQ(entry("water"), due + 3 * second + 100);
         }
     }
 }
@@ -428,6 +429,41 @@ TEST_F(SchedulerSessions, ChangedDisplaysDuringABreakArePlacedAgainWithTheSameTi
     window_service.destroy("break_window_2");
     EXPECT_FALSE(scheduler->state().active_break_session);
     EXPECT_EQ(audio.plays, 2);
+}
+
+// A page that never closes its window (it could not run: no descriptors, a blank view) does not
+// hold the screen: a few seconds after the end the core closes every window itself, and the break
+// ends as completed.
+TEST_F(SchedulerSessions, TheCoreClosesBreakWindowsThatTheirPagesLeaveOpenAfterTheEnd) {
+    settings->update({{"displayTarget", "all"}});
+    window_service.monitors = three_monitors();
+    start_with_first_break_due(json::array({make_break("water", 45)}));
+    std::vector<history::BreakOutcome> outcomes;
+    scheduler->outcomes.subscribe([&](const history::BreakOutcome& outcome) { outcomes.push_back(outcome); });
+    const BreakSession session = *scheduler->state().active_break_session;
+
+    run_until(session.ends_at + end_grace_milliseconds - 1);
+    EXPECT_EQ(window_service.open_labels().size(), 3u);
+    EXPECT_TRUE(scheduler->state().active_break_session);
+    run_for(1);
+    EXPECT_TRUE(window_service.open_labels().empty());
+    EXPECT_FALSE(scheduler->state().active_break_session);
+    EXPECT_TRUE(stored_state()["activeBreakSession"].is_null());
+    EXPECT_TRUE(scheduler->status().active_break().is_null());
+    EXPECT_EQ(audio.plays, 2);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].outcome, history::Outcome::taken);
+    EXPECT_EQ(count_logged("[Scheduler] A break window was still open after its break ended. Closing it."), 1);
+
+    // Windows opened again for a break under way are closed at the same end.
+    start_with_first_break_due(json::array({make_break("water", 45)}));
+    const BreakSession second_session = *scheduler->state().active_break_session;
+    window_service.destroy("break_window_1");  // an escape: all three come back at the next tick
+    run_for(second);
+    EXPECT_EQ(window_service.open_labels().size(), 3u);
+    run_until(second_session.ends_at + end_grace_milliseconds);
+    EXPECT_TRUE(window_service.open_labels().empty());
+    EXPECT_FALSE(scheduler->state().active_break_session);
 }
 
 }  // namespace
