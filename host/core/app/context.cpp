@@ -10,8 +10,8 @@
 #include <glib.h>
 
 #include "core/app/app_config.hpp"
-#include "core/base/file_system.hpp"
 #include "core/model/store_service.hpp"
+#include "core/system/file_system.hpp"
 
 namespace calmora::app {
 namespace {
@@ -89,7 +89,7 @@ Context build_context() {
     context.application_id = application_id;
     context.main_window = main_window_options();
     context.data_directory = model::application_data_directory(application_id);
-    context.executable = own_executable_path();
+    context.executable = system::own_executable_path();
     const auto directory = context.executable.empty() ? std::filesystem::current_path() : context.executable.parent_path();
     context.window_server = find_window_server(directory);
     context.window_icon = find_window_icon(directory, context.application_id);

@@ -15,10 +15,10 @@
 #include <system_error>
 
 #include "core/base/atomic_file.hpp"
-#include "core/base/file_system.hpp"
 #include "core/base/log.hpp"
 #include "core/base/os_error.hpp"
 #include "core/model/store_layout.hpp"
+#include "core/system/file_system.hpp"
 #include "shared/bounded_json.hpp"
 
 // Threading: every operation of the service, the delayed save included, runs on the core's one
@@ -52,7 +52,7 @@ Result<std::optional<fs::path>> set_aside(const fs::path& path) {
     const std::string base = path.string() + ".corrupt-" + utc_timestamp();
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const fs::path aside = attempt == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(attempt));
-        const int error = rename_without_replacing(path, aside);
+        const int error = system::rename_without_replacing(path, aside);
         if (error == 0) return std::optional<fs::path>(aside);
         if (error == ENOENT) return std::optional<fs::path>();
         if (error != EEXIST) return Error{os_error("could not set aside", path, error)};
@@ -72,7 +72,7 @@ void remove_stale_temporaries(const fs::path& path) {
         long pid = 0;
         const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
         if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-' || pid <= 0) continue;
-        if (pid == own_process_id() || process_may_run(pid)) continue;
+        if (pid == system::own_process_id() || system::process_may_run(pid)) continue;
         std::error_code removal;
         if (fs::remove(entry.path(), removal)) log::debug("removed " + entry.path().string() + " of an ended save");
     }
@@ -110,7 +110,7 @@ Status create_private_directories(const fs::path& directory) {
     std::error_code error;
     if (directory.empty() || fs::is_directory(directory, error)) return ok_status();
     if (auto parent = create_private_directories(directory.parent_path()); !parent) return parent;
-    if (const int failure = create_private_directory(directory); failure != 0 && failure != EEXIST)
+    if (const int failure = system::create_private_directory(directory); failure != 0 && failure != EEXIST)
         return Error{os_error("could not create", directory, failure)};
     if (!fs::is_directory(directory, error)) return Error{os_error("could not create", directory, ENOTDIR)};
     return ok_status();

@@ -1,14 +1,13 @@
 #pragma once
-// The desktop's display as the core sees it: the Wayland compositor named by WAYLAND_DISPLAY, or
-// else the X server named by DISPLAY, the one the window server will show its windows on. It is
-// opened at start (without a display Calmora cannot start) and watched on the main loop, so that
-// the core learns when the display goes away, the X server or the compositor ending under it.
+// The desktop's display as the core sees it, the one the window server will show its windows on
+// (on Linux the Wayland compositor named by WAYLAND_DISPLAY, or else the X server named by
+// DISPLAY). It is opened at start (without a display Calmora cannot start) and watched on the
+// main loop, so that the core learns when the display goes away, the X server or the compositor
+// ending under it.
 
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <glib.h>
 
 #include "shared/result.hpp"
 
@@ -17,8 +16,9 @@ namespace calmora::system {
 class DisplayWatch {
 public:
     // Opens the display and starts watching it; the error names why no display could be opened.
+    // The platform's source defines it (display_watch_linux.cpp here).
     static Result<std::unique_ptr<DisplayWatch>> open();
-    ~DisplayWatch();
+    virtual ~DisplayWatch() = default;
     DisplayWatch(const DisplayWatch&) = delete;
     DisplayWatch& operator=(const DisplayWatch&) = delete;
 
@@ -30,19 +30,17 @@ public:
     // Xlib allows no return from a lost connection.
     std::function<void()> on_lost;
 
-private:
-    enum class Kind { x11, wayland };
-    DisplayWatch(Kind kind, std::string name, int fd, void* x_display);
-    static gboolean on_event(gint fd, GIOCondition condition, gpointer data);
-    static int on_x_io_error(void* display);
-    void lost();
+protected:
+    explicit DisplayWatch(std::string name) : m_name(std::move(name)) {}
+    // Runs `on_lost` the first time only.
+    void report_lost() {
+        if (m_reported) return;
+        m_reported = true;
+        if (on_lost) on_lost();
+    }
 
-    Kind m_kind;
+private:
     std::string m_name;
-    int m_fd;
-    void* m_x_display;  // Display*, kept out of this header with Xlib's macros
-    guint m_watch = 0;
-    bool m_lost = false;      // the X connection is unusable, even for closing it
     bool m_reported = false;
 };
 

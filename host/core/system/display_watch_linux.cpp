@@ -18,9 +18,6 @@
 namespace calmora::system {
 namespace {
 
-// The one watch of the process: Xlib's handler for a lost connection is process-wide.
-DisplayWatch* current_watch = nullptr;
-
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -50,55 +47,55 @@ Result<int> connect_wayland(std::string& name) {
     return fd;
 }
 
-}  // namespace
+class LinuxDisplayWatch final : public DisplayWatch {
+public:
+    enum class Kind { x11, wayland };
+    LinuxDisplayWatch(Kind kind, std::string name, int fd, Display* x_display);
+    ~LinuxDisplayWatch() override;
 
-Result<std::unique_ptr<DisplayWatch>> DisplayWatch::open() {
-    std::string failures;
-    if (is_set("WAYLAND_DISPLAY")) {
-        std::string name;
-        auto fd = connect_wayland(name);
-        if (fd) return std::unique_ptr<DisplayWatch>(new DisplayWatch(Kind::wayland, "Wayland display " + name, *fd, nullptr));
-        failures = fd.error();
-    }
-    if (is_set("DISPLAY")) {
-        const std::string name = XDisplayName(nullptr);
-        if (Display* display = XOpenDisplay(nullptr))
-            return std::unique_ptr<DisplayWatch>(
-                new DisplayWatch(Kind::x11, "X11 display " + name, ConnectionNumber(display), display));
-        failures += (failures.empty() ? "" : "; ") + std::string("cannot open the X display ") + name;
-    }
-    if (failures.empty()) return Error{"neither DISPLAY nor WAYLAND_DISPLAY is set"};
-    return Error{failures};
-}
+private:
+    static gboolean on_event(gint fd, GIOCondition condition, gpointer data);
+    static int on_x_io_error(Display* display);
+    void lost();
 
-DisplayWatch::DisplayWatch(Kind kind, std::string name, int fd, void* x_display)
-    : m_kind(kind), m_name(std::move(name)), m_fd(fd), m_x_display(x_display) {
+    Kind m_kind;
+    int m_fd;
+    Display* m_x_display;
+    guint m_watch = 0;
+    bool m_lost = false;  // the X connection is unusable, even for closing it
+};
+
+// The one watch of the process: Xlib's handler for a lost connection is process-wide.
+LinuxDisplayWatch* current_watch = nullptr;
+
+LinuxDisplayWatch::LinuxDisplayWatch(Kind kind, std::string name, int fd, Display* x_display)
+    : DisplayWatch(std::move(name)), m_kind(kind), m_fd(fd), m_x_display(x_display) {
     current_watch = this;
     // Xlib's own handler prints a message and ends the process with 1.
-    XSetIOErrorHandler([](Display* display) { return on_x_io_error(display); });
-    m_watch = g_unix_fd_add(m_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &DisplayWatch::on_event, this);
+    XSetIOErrorHandler(&LinuxDisplayWatch::on_x_io_error);
+    m_watch = g_unix_fd_add(m_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &LinuxDisplayWatch::on_event,
+                            this);
 }
 
-DisplayWatch::~DisplayWatch() {
+LinuxDisplayWatch::~LinuxDisplayWatch() {
     if (m_watch != 0) g_source_remove(m_watch);
     if (current_watch == this) current_watch = nullptr;
     if (m_kind == Kind::x11) {
-        if (!m_lost) XCloseDisplay(static_cast<Display*>(m_x_display));
+        if (!m_lost) XCloseDisplay(m_x_display);
     } else {
         close(m_fd);
     }
 }
 
-gboolean DisplayWatch::on_event(gint fd, GIOCondition condition, gpointer data) {
-    auto* self = static_cast<DisplayWatch*>(data);
+gboolean LinuxDisplayWatch::on_event(gint fd, GIOCondition condition, gpointer data) {
+    auto* self = static_cast<LinuxDisplayWatch*>(data);
     if ((condition & (G_IO_HUP | G_IO_ERR)) == 0) {
         if (self->m_kind == Kind::x11) {
             // Nothing is asked of this connection, so little ever comes; reading it is what tells
             // Xlib (and through its handler, us) that the server has gone.
-            auto* display = static_cast<Display*>(self->m_x_display);
-            while (XPending(display) > 0) {
+            while (XPending(self->m_x_display) > 0) {
                 XEvent event;
-                XNextEvent(display, &event);
+                XNextEvent(self->m_x_display, &event);
             }
             return G_SOURCE_CONTINUE;
         }
@@ -111,16 +108,36 @@ gboolean DisplayWatch::on_event(gint fd, GIOCondition condition, gpointer data) 
     return G_SOURCE_REMOVE;
 }
 
-int DisplayWatch::on_x_io_error(void*) {
+int LinuxDisplayWatch::on_x_io_error(Display*) {
     if (current_watch) current_watch->lost();
     _exit(0);
 }
 
-void DisplayWatch::lost() {
+void LinuxDisplayWatch::lost() {
     if (m_kind == Kind::x11) m_lost = true;
-    if (m_reported) return;
-    m_reported = true;
-    if (on_lost) on_lost();
+    report_lost();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<DisplayWatch>> DisplayWatch::open() {
+    using Kind = LinuxDisplayWatch::Kind;
+    std::string failures;
+    if (is_set("WAYLAND_DISPLAY")) {
+        std::string name;
+        auto fd = connect_wayland(name);
+        if (fd) return std::unique_ptr<DisplayWatch>(new LinuxDisplayWatch(Kind::wayland, "Wayland display " + name, *fd, nullptr));
+        failures = fd.error();
+    }
+    if (is_set("DISPLAY")) {
+        const std::string name = XDisplayName(nullptr);
+        if (Display* display = XOpenDisplay(nullptr))
+            return std::unique_ptr<DisplayWatch>(
+                new LinuxDisplayWatch(Kind::x11, "X11 display " + name, ConnectionNumber(display), display));
+        failures += (failures.empty() ? "" : "; ") + std::string("cannot open the X display ") + name;
+    }
+    if (failures.empty()) return Error{"neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    return Error{failures};
 }
 
 }  // namespace calmora::system

@@ -1,4 +1,4 @@
-#include "core/base/file_system.hpp"
+#include "core/system/file_system.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace calmora {
+namespace calmora::system {
 
 int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -34,4 +34,4 @@ long own_process_id() { return static_cast<long>(::getpid()); }
 
 bool process_may_run(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
 
-}  // namespace calmora
+}  // namespace calmora::system
