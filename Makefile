@@ -72,7 +72,7 @@ sanitize-build: test-deps page
 	cmake --build $(SANITIZE_DIR) -j$$(nproc) --target calmora_checks
 
 sanitize-test: sanitize-build
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j$$(nproc) -LE fuzz
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j$$(nproc) -LE "fuzz|build"
 
 # Each fuzz target once over every input of its corpus (host/fuzz/corpora/<target>/).
 fuzz-replay: sanitize-build
