@@ -43,7 +43,8 @@ page = audit.page
 page.switch_to_label("main")
 
 def go(view):
-    page.find_name(view).click()
+    # The first time, the page may still be drawing its sidebar.
+    page.wait_for(lambda: page.find_name(view)).click()
     heading = "Settings" if view == "Settings" else "Break Schedule"
     page.wait_for(lambda: page.find_text(heading))
 
