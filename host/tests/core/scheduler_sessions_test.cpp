@@ -43,6 +43,8 @@ TEST_F(SchedulerSessions, TriggerRecordsTheSessionPlaysOnceAndOpensTheBreakWindo
     options.closable = false;
     options.visible = true;
     options.focused = true;
+    // Held on screen, and with the keyboard until the lock runs out.
+    options.held_until = std::min(expected.skip_allowed_at, expected.ends_at);
     EXPECT_EQ(window.options, options) << window.options.url;
     EXPECT_FALSE(scheduler->window_spawn_lock());
 
