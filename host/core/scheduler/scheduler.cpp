@@ -673,6 +673,11 @@ void Scheduler::open_window_set(const json& definition, Instant started_at, Inst
     options.closable = false;
     options.visible = true;
     options.focused = true;
+    // The window server keeps the windows on screen, and the keyboard in them while the skip
+    // lock runs: minimising, hiding or covering them is a way out short of the lock.
+    options.held_until = started_at;
+    if (m_state.active_break_session)
+        options.held_until = std::min(m_state.active_break_session->skip_allowed_at, ends_at);
 
     for (std::size_t i = 0; i < set->targets.size() && !set->handled; ++i) {
         windows::WindowOptions window_options = options;
@@ -692,6 +697,10 @@ void Scheduler::on_window_event(const windows::WindowEvent& event) {
     if (std::find(set->labels.begin(), set->labels.end(), event.label) == set->labels.end()) return;
     if (event.kind == windows::WindowEventKind::created) {
         m_session_shown = true;
+        return;
+    }
+    if (event.kind == windows::WindowEventKind::escaped) {
+        note_escape(event.label);
         return;
     }
     if (event.kind != windows::WindowEventKind::destroyed) return;
@@ -728,6 +737,17 @@ void Scheduler::on_window_event(const windows::WindowEvent& event) {
         if (label != event.label) m_windows.close(label);
     m_status.set_active_break(nullptr);
     update_global_next_break(m_breaks.breaks());
+}
+
+// The window server has already put the window back; the session goes on as it was.
+void Scheduler::note_escape(const std::string& label) {
+    if (!m_state.active_break_session) return;
+    const BreakSession& session = *m_state.active_break_session;
+    const Instant now = m_clock.now();
+    if (now < session.skip_allowed_at && now < session.ends_at)
+        log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
+    else
+        log::info("[Scheduler] Break window " + label + " was minimised or covered; it is shown again.");
 }
 
 void Scheduler::on_monitors_changed(const std::vector<windows::Monitor>& monitors) {

@@ -146,6 +146,7 @@ private:
     void open_window_set(const nlohmann::json& definition, Instant started_at, Instant ends_at,
                          std::vector<Target> targets);
     void on_window_event(const windows::WindowEvent& event);
+    void note_escape(const std::string& label);
     void on_monitors_changed(const std::vector<windows::Monitor>& monitors);
     void shift_all_entries(Instant by);
     void post_notice(const model::BreakDefinition& definition);

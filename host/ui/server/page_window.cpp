@@ -164,6 +164,10 @@ void PageWindow::build(const PageWindowSetup& setup) {
             m_placement.move(window, m_role, *options.x, *options.y);
     }
 
+    if (options.held_until)
+        m_guard = std::make_unique<BreakWindowGuard>(window, *options.held_until * 1000, m_placement,
+                                                     [this] { m_observer.window_escaped(*this); });
+
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
@@ -181,6 +185,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
 }
 
 PageWindow::~PageWindow() {
+    m_guard.reset();
     if (m_close_source) g_source_remove(m_close_source);
     if (m_window) {
         disconnect();
@@ -219,6 +224,7 @@ void PageWindow::move(int x, int y) {
 }
 
 void PageWindow::destroy() {
+    m_guard.reset();
     if (m_window) gtk_widget_destroy(m_window);
 }
 
@@ -302,8 +308,9 @@ gboolean PageWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 
 void PageWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* window = static_cast<PageWindow*>(self);
-    // Unmapping during the rest of the destruction must not report focus changes or calls of a
-    // window that is already gone.
+    // Unmapping during the rest of the destruction must not report focus changes, escapes or
+    // calls of a window that is already gone.
+    window->m_guard.reset();
     window->disconnect();
     window->m_window = nullptr;
     window->m_view = nullptr;

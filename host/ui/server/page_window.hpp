@@ -12,6 +12,7 @@
 
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
+#include "ui/server/break_window_guard.hpp"
 #include "ui/server/window_placement.hpp"
 
 namespace calmora::ui {
@@ -34,6 +35,9 @@ public:
     virtual void window_destroyed(PageWindow& window) = 0;
     virtual void close_requested(PageWindow& window) = 0;
     virtual void focus_lost(PageWindow& window) = 0;
+    // A held (break) window was minimised, hidden, covered or lost the keyboard and has been put
+    // back; once per escape.
+    virtual void window_escaped(PageWindow& window) = 0;
     virtual void page_call(PageWindow& window, PageCallRequest request) = 0;
     // The page tried to go to an address outside the embedded page; the window stayed where it
     // was, and the address is the core's to open (or refuse).
@@ -119,6 +123,8 @@ private:
     bool m_dropping_events = false;
     std::optional<gint64> m_last_crash_us;
     guint m_close_source = 0;
+    // Break windows only; it goes before the window does, so the window's own end is no escape.
+    std::unique_ptr<BreakWindowGuard> m_guard;
 };
 
 }  // namespace calmora::ui

@@ -225,6 +225,8 @@ void WindowServer::close_requested(PageWindow& window) { send(protocol::to_core:
 
 void WindowServer::focus_lost(PageWindow& window) { send(protocol::to_core::FocusLost{window.id()}); }
 
+void WindowServer::window_escaped(PageWindow& window) { send(protocol::to_core::WindowEscaped{window.id()}); }
+
 void WindowServer::page_call(PageWindow& window, PageCallRequest request) {
     const std::int64_t call_id = m_next_call_id++;
     m_pending.emplace(call_id, PendingReply{window.id(), request.reply, request.context, {}});

@@ -58,6 +58,7 @@ private:
     void window_destroyed(PageWindow& window) override;
     void close_requested(PageWindow& window) override;
     void focus_lost(PageWindow& window) override;
+    void window_escaped(PageWindow& window) override;
     void page_call(PageWindow& window, PageCallRequest request) override;
     void outside_address(PageWindow& window, const std::string& address) override;
 
