@@ -169,7 +169,7 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
 Result<std::unique_ptr<ServerWindow>> WindowServer::make_window(const protocol::to_server::CreateWindow& request,
                                                                 const std::optional<DisplayTarget>& monitor) {
     // A break window needs no web engine at all.
-    if (is_break_window_address(request.options.url))
+    if (break_clock::is_break_window_address(request.options.url))
         return std::unique_ptr<ServerWindow>(
             BreakWindow::create({request.window_id, request.label, request.options, monitor, *m_placement}, *this));
     WebKitWebView* related_view = nullptr;
