@@ -1,6 +1,5 @@
 #include "ui/server/page_window.hpp"
 
-#include <algorithm>
 
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
@@ -8,13 +7,10 @@
 #include "ui/bridge/bridge_text.hpp"
 #include "ui/server/gtk_quirks.hpp"
 #include "ui/server/page_background.hpp"
+#include "ui/server/window_frame.hpp"
 
 namespace calmora::ui {
 namespace {
-
-// Without a size of its own a window would open at the toolkit's minimum.
-constexpr int fallback_width = 800;
-constexpr int fallback_height = 600;
 
 // A page that crashes again this soon after the last crash is not loaded a third time.
 constexpr gint64 repeated_crash_window_us = 30 * G_USEC_PER_SEC;
@@ -38,18 +34,6 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
     }
     return "ended";
-}
-
-// GTK places windows in logical pixels; a scaled desktop has `scale` physical pixels to each.
-int physical_to_logical(GtkWindow* window, int coordinate) {
-    return coordinate / std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
-}
-
-// A window kept above, without a frame and out of the task bar is a panel that opens at a point.
-WindowRole role_of(const protocol::WindowOptions& options) {
-    if (options.fullscreen) return WindowRole::fullscreen;
-    if (!options.decorations && options.always_on_top && options.skip_taskbar) return WindowRole::panel;
-    return WindowRole::ordinary;
 }
 
 std::string take_string(char* text) {
@@ -102,22 +86,12 @@ PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observe
       m_closable(setup.options.closable),
       m_observer(observer),
       m_placement(setup.placement),
-      m_role(role_of(setup.options)) {}
+      m_role(window_frame::role_of(setup.options)) {}
 
 void PageWindow::build(const PageWindowSetup& setup) {
     const protocol::WindowOptions& options = setup.options;
-    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    m_window = window_frame::make_toplevel(options);
     GtkWindow* window = GTK_WINDOW(m_window);
-    gtk_window_set_title(window, options.title.c_str());
-    gtk_window_set_default_size(window, options.width.value_or(fallback_width), options.height.value_or(fallback_height));
-    gtk_window_set_decorated(window, options.decorations);
-    gtk_window_set_resizable(window, options.resizable);
-    gtk_window_set_keep_above(window, options.always_on_top);
-    // Window switchers follow the task bar hint; pagers have their own.
-    gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
-    gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
-    gtk_window_set_deletable(window, options.closable);
-    if (!options.focused) gtk_window_set_focus_on_map(window, FALSE);
 
     m_content = webkit_user_content_manager_new();
     WebKitUserScript* marker = webkit_user_script_new(host_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -154,15 +128,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
-    m_placement.prepare(window, m_role, setup.monitor);
-    if (options.fullscreen) {
-        if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
-    } else if (options.x && options.y) {
-        if (options.position_unit == protocol::PositionUnit::physical)
-            m_placement.move(window, m_role, physical_to_logical(window, *options.x), physical_to_logical(window, *options.y));
-        else
-            m_placement.move(window, m_role, *options.x, *options.y);
-    }
+    window_frame::place(window, m_role, options, setup.monitor, m_placement);
 
     if (options.held_until)
         m_guard = std::make_unique<BreakWindowGuard>(window, *options.held_until * 1000, m_placement,
@@ -178,10 +144,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
 
     webkit_web_view_load_uri(m_view, m_page_uri.c_str());
     gtk_widget_realize(m_window);
-    if (options.visible && options.focused)
-        gtk_window_present(window);
-    else if (options.visible)
-        gtk_widget_show(m_window);
+    window_frame::show_as_asked(window, options);
 }
 
 PageWindow::~PageWindow() {
@@ -220,7 +183,7 @@ void PageWindow::focus() {
 void PageWindow::move(int x, int y) {
     if (!m_window) return;
     GtkWindow* window = GTK_WINDOW(m_window);
-    m_placement.move(window, m_role, physical_to_logical(window, x), physical_to_logical(window, y));
+    m_placement.move(window, m_role, window_frame::physical_to_logical(window, x), window_frame::physical_to_logical(window, y));
 }
 
 void PageWindow::destroy() {
@@ -228,7 +191,9 @@ void PageWindow::destroy() {
     if (m_window) gtk_widget_destroy(m_window);
 }
 
-void PageWindow::deliver_event(const std::string& script) {
+void PageWindow::deliver_event(const std::string& event, const nlohmann::json& payload) {
+    const std::string script = event_dispatch_script(event, payload);
+
     if (m_page_ready) {
         run_script(script);
         return;

@@ -1,0 +1,60 @@
+#include "ui/server/window_frame.hpp"
+
+#include <algorithm>
+
+namespace calmora::ui::window_frame {
+namespace {
+
+// Without a size of its own a window would open at the toolkit's minimum.
+constexpr int fallback_width = 800;
+constexpr int fallback_height = 600;
+
+}  // namespace
+
+WindowRole role_of(const protocol::WindowOptions& options) {
+    if (options.fullscreen) return WindowRole::fullscreen;
+    if (!options.decorations && options.always_on_top && options.skip_taskbar) return WindowRole::panel;
+    return WindowRole::ordinary;
+}
+
+GtkWidget* make_toplevel(const protocol::WindowOptions& options) {
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(widget);
+    gtk_window_set_title(window, options.title.c_str());
+    gtk_window_set_default_size(window, options.width.value_or(fallback_width), options.height.value_or(fallback_height));
+    gtk_window_set_decorated(window, options.decorations);
+    gtk_window_set_resizable(window, options.resizable);
+    gtk_window_set_keep_above(window, options.always_on_top);
+    // Window switchers follow the task bar hint; pagers have their own.
+    gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
+    gtk_window_set_deletable(window, options.closable);
+    if (!options.focused) gtk_window_set_focus_on_map(window, FALSE);
+    return widget;
+}
+
+void place(GtkWindow* window, WindowRole role, const protocol::WindowOptions& options,
+           const std::optional<DisplayTarget>& monitor, WindowPlacement& placement) {
+    placement.prepare(window, role, monitor);
+    if (options.fullscreen) {
+        if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
+    } else if (options.x && options.y) {
+        if (options.position_unit == protocol::PositionUnit::physical)
+            placement.move(window, role, physical_to_logical(window, *options.x), physical_to_logical(window, *options.y));
+        else
+            placement.move(window, role, *options.x, *options.y);
+    }
+}
+
+int physical_to_logical(GtkWindow* window, int coordinate) {
+    return coordinate / std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+}
+
+void show_as_asked(GtkWindow* window, const protocol::WindowOptions& options) {
+    if (options.visible && options.focused)
+        gtk_window_present(window);
+    else if (options.visible)
+        gtk_widget_show(GTK_WIDGET(window));
+}
+
+}  // namespace calmora::ui::window_frame

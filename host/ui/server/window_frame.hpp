@@ -1,0 +1,32 @@
+#pragma once
+// The toplevel every window of the server starts from, and its place on the desktop, as the
+// core's window options ask for them; what the window then holds (a web view or native
+// widgets) is its own.
+
+#include <optional>
+
+#include <gtk/gtk.h>
+
+#include "protocol/message.hpp"
+#include "ui/server/window_placement.hpp"
+
+namespace calmora::ui::window_frame {
+
+// A window kept above, without a frame and out of the task bar is a panel that opens at a point.
+WindowRole role_of(const protocol::WindowOptions& options);
+
+// A toplevel with the options' title, size and frame, not yet placed nor shown.
+GtkWidget* make_toplevel(const protocol::WindowOptions& options);
+
+// Prepares the placement (before the window is realized) and moves the window where the options
+// put it; a full-screen window covers `monitor`.
+void place(GtkWindow* window, WindowRole role, const protocol::WindowOptions& options,
+           const std::optional<DisplayTarget>& monitor, WindowPlacement& placement);
+
+// GTK places windows in logical pixels; a scaled desktop has `scale` physical pixels to each.
+int physical_to_logical(GtkWindow* window, int coordinate);
+
+// Shows the realized window as the options ask: focused, shown without the focus, or not at all.
+void show_as_asked(GtkWindow* window, const protocol::WindowOptions& options);
+
+}  // namespace calmora::ui::window_frame
