@@ -190,6 +190,8 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     gtk_widget_set_no_show_all(w.column, TRUE);
 
     window_frame::place(window, m_role, setup.options, setup.monitor, m_placement);
+    m_guard = window_frame::guard_if_held(window, setup.options, m_placement,
+                                          [this] { m_observer.native_window_escaped(*this); });
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -199,6 +201,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
 }
 
 BreakWindow::~BreakWindow() {
+    m_guard.reset();
     *m_alive = false;
     if (m_timer) g_source_remove(m_timer);
     if (m_window) {
@@ -392,6 +395,7 @@ void BreakWindow::move(int x, int y) {
 }
 
 void BreakWindow::destroy() {
+    m_guard.reset();
     if (m_window) gtk_widget_destroy(m_window);
 }
 
@@ -419,6 +423,8 @@ gboolean BreakWindow::on_delete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; 
 
 void BreakWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* window = static_cast<BreakWindow*>(self);
+    // Unmapping during the rest of the destruction is no escape.
+    window->m_guard.reset();
     g_signal_handlers_disconnect_by_data(window->m_window, window);
     if (window->m_timer) g_source_remove(window->m_timer);
     window->m_timer = 0;

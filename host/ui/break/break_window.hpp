@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/break/break_clock.hpp"
+#include "ui/server/break_window_guard.hpp"
 #include "ui/server/server_window.hpp"
 #include "ui/server/window_placement.hpp"
 
@@ -101,6 +102,9 @@ private:
     double m_shown_opacity = -1;
     bool m_was_locked = false;
     bool m_closing = false;
+    // Undoes the break's escapes while the window lives; reset before the window goes, so that
+    // its own end is no escape.
+    std::unique_ptr<BreakWindowGuard> m_guard;
 };
 
 }  // namespace calmora::ui

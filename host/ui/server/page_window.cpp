@@ -130,9 +130,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
 
     window_frame::place(window, m_role, options, setup.monitor, m_placement);
 
-    if (options.held_until)
-        m_guard = std::make_unique<BreakWindowGuard>(window, *options.held_until * 1000, m_placement,
-                                                     [this] { m_observer.window_escaped(*this); });
+    m_guard = window_frame::guard_if_held(window, options, m_placement, [this] { m_observer.window_escaped(*this); });
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);

@@ -46,6 +46,9 @@ public:
     // The window is gone; the observer may delete it right away.
     virtual void native_window_destroyed(ServerWindow& window) = 0;
     virtual void native_focus_lost(ServerWindow& window) = 0;
+    // A held (break) window was minimised, hidden, covered or lost the keyboard and has been put
+    // back; once per escape.
+    virtual void native_window_escaped(ServerWindow& window) = 0;
     // The window asks the core for an operation, as a page of ours would; `answer` is not called
     // once the window has gone.
     virtual void native_call(ServerWindow& window, std::string op, nlohmann::json args, CallAnswer answer) = 0;

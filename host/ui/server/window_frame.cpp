@@ -1,6 +1,7 @@
 #include "ui/server/window_frame.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace calmora::ui::window_frame {
 namespace {
@@ -44,6 +45,12 @@ void place(GtkWindow* window, WindowRole role, const protocol::WindowOptions& op
         else
             placement.move(window, role, *options.x, *options.y);
     }
+}
+
+std::unique_ptr<BreakWindowGuard> guard_if_held(GtkWindow* window, const protocol::WindowOptions& options,
+                                                WindowPlacement& placement, std::function<void()> escaped) {
+    if (!options.held_until) return nullptr;
+    return std::make_unique<BreakWindowGuard>(window, *options.held_until * 1000, placement, std::move(escaped));
 }
 
 int physical_to_logical(GtkWindow* window, int coordinate) {

@@ -3,11 +3,14 @@
 // core's window options ask for them; what the window then holds (a web view or native
 // widgets) is its own.
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <gtk/gtk.h>
 
 #include "protocol/message.hpp"
+#include "ui/server/break_window_guard.hpp"
 #include "ui/server/window_placement.hpp"
 
 namespace calmora::ui::window_frame {
@@ -22,6 +25,12 @@ GtkWidget* make_toplevel(const protocol::WindowOptions& options);
 // put it; a full-screen window covers `monitor`.
 void place(GtkWindow* window, WindowRole role, const protocol::WindowOptions& options,
            const std::optional<DisplayTarget>& monitor, WindowPlacement& placement);
+
+// The guard of a window the options hold (a break window), or null; made after `place` and
+// before the window's own signal handlers, so that its handlers run first. The window must reset
+// it before it goes, so that its own end is no escape.
+std::unique_ptr<BreakWindowGuard> guard_if_held(GtkWindow* window, const protocol::WindowOptions& options,
+                                                WindowPlacement& placement, std::function<void()> escaped);
 
 // GTK places windows in logical pixels; a scaled desktop has `scale` physical pixels to each.
 int physical_to_logical(GtkWindow* window, int coordinate);

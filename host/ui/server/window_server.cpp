@@ -256,6 +256,8 @@ void WindowServer::window_escaped(PageWindow& window) { send(protocol::to_core::
 
 void WindowServer::native_focus_lost(ServerWindow& window) { send(protocol::to_core::FocusLost{window.id()}); }
 
+void WindowServer::native_window_escaped(ServerWindow& window) { send(protocol::to_core::WindowEscaped{window.id()}); }
+
 
 // Made in the name of our own page, as the page the window stands in for would make it.
 void WindowServer::native_call(ServerWindow& window, std::string op, nlohmann::json args, CallAnswer answer) {

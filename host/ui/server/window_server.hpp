@@ -71,6 +71,7 @@ private:
 
     void native_window_destroyed(ServerWindow& window) override;
     void native_focus_lost(ServerWindow& window) override;
+    void native_window_escaped(ServerWindow& window) override;
     void native_call(ServerWindow& window, std::string op, nlohmann::json args, CallAnswer answer) override;
 
     static void on_gdk_event(GdkEvent* event, gpointer self);
