@@ -10,6 +10,8 @@ run_packages=(
   build-essential cmake pkg-config
   libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxrandr-dev
+  # the SVG loader that draws the break window's icon
+  librsvg2-common
   # break windows and the tray panel as layer surfaces on Wayland desktops that offer them
   libgtk-layer-shell-dev
   # idle notifications of Wayland compositors: the client library and the protocols' XML

@@ -85,6 +85,7 @@ json encode_options(const WindowOptions& o) {
     if (o.height) j["height"] = *o.height;
     if (o.x) j["x"] = *o.x;
     if (o.y) j["y"] = *o.y;
+    if (o.held_until) j["held_until"] = *o.held_until;
     return j;
 }
 
@@ -108,6 +109,7 @@ WindowOptions decode_options(const json& j) {
     o.skip_taskbar = field<bool>(j, "skip_taskbar");
     o.position_unit = decode_unit(j.at("position_unit"));
     o.monitor = field<std::string>(j, "monitor");
+    o.held_until = optional_field<std::int64_t>(j, "held_until");
     return o;
 }
 
@@ -130,7 +132,7 @@ Monitor decode_monitor(const json& j) {
 using to_server::CloseWindow, to_server::CreateWindow, to_server::EmitEvent, to_server::FocusWindow,
     to_server::HideWindow, to_server::MoveWindow, to_server::Quit, to_server::ReplyCall, to_server::ShowWindow,
     to_server::ChooseSavePath;
-using to_core::CloseRequested, to_core::Displays, to_core::FocusLost, to_core::InputActivity, to_core::PageCall,
+using to_core::CloseRequested, to_core::Displays, to_core::FocusLost, to_core::WindowEscaped, to_core::InputActivity, to_core::PageCall,
     to_core::WindowCreated, to_core::WindowDestroyed, to_core::WindowFailed, to_core::SavePathChosen;
 
 json encode_body(const CreateWindow& m) {
@@ -170,6 +172,7 @@ json encode_body(const WindowFailed& m) { return {{"window_id", m.window_id}, {"
 json encode_body(const WindowDestroyed& m) { return {{"window_id", m.window_id}}; }
 json encode_body(const CloseRequested& m) { return {{"window_id", m.window_id}}; }
 json encode_body(const FocusLost& m) { return {{"window_id", m.window_id}}; }
+json encode_body(const WindowEscaped& m) { return {{"window_id", m.window_id}}; }
 json encode_body(const PageCall& m) {
     return {{"window_id", m.window_id}, {"call_id", m.call_id}, {"origin", m.origin}, {"op", m.op}, {"args", m.args}};
 }
@@ -225,6 +228,7 @@ WindowFailed decode_body(As<WindowFailed>, const json& j) {
 WindowDestroyed decode_body(As<WindowDestroyed>, const json& j) { return {field<WindowId>(j, "window_id")}; }
 CloseRequested decode_body(As<CloseRequested>, const json& j) { return {field<WindowId>(j, "window_id")}; }
 FocusLost decode_body(As<FocusLost>, const json& j) { return {field<WindowId>(j, "window_id")}; }
+WindowEscaped decode_body(As<WindowEscaped>, const json& j) { return {field<WindowId>(j, "window_id")}; }
 PageCall decode_body(As<PageCall>, const json& j) {
     return {field<WindowId>(j, "window_id"), field<std::int64_t>(j, "call_id"), field<std::string>(j, "origin"),
             field<std::string>(j, "op"), j.contains("args") ? j.at("args") : json::object()};

@@ -66,6 +66,10 @@ struct WindowOptions {
     // Name of the monitor that a full-screen window should cover; empty: the window service's
     // default placement.
     std::string monitor;
+    // A held window (a break): the window server undoes every minimise, hide or cover of it for
+    // its whole life, and until this instant (milliseconds since the epoch) also keeps the
+    // keyboard in it. Each escape is reported with a WindowEscaped. None: an ordinary window.
+    std::optional<std::int64_t> held_until = std::nullopt;
 
     bool operator==(const WindowOptions&) const = default;
 };
@@ -190,6 +194,12 @@ struct FocusLost {
     static constexpr std::string_view type = "focus_lost";
     WindowId window_id;
 };
+// A held window was minimised, hidden, covered or lost the keyboard; the window server has
+// already put it back. Sent once per escape.
+struct WindowEscaped {
+    static constexpr std::string_view type = "window_escaped";
+    WindowId window_id;
+};
 // A page asks for an operation. `origin` is the scheme and host of the calling document, as the
 // window server saw it; the core grants nothing to any origin but its own.
 struct PageCall {
@@ -212,7 +222,7 @@ struct SavePathChosen {
 };
 
 using Message = std::variant<Displays, WindowCreated, WindowFailed, WindowDestroyed,
-                             CloseRequested, FocusLost, PageCall, InputActivity, SavePathChosen>;
+                             CloseRequested, FocusLost, WindowEscaped, PageCall, InputActivity, SavePathChosen>;
 }  // namespace to_core
 
 nlohmann::json encode(const to_server::Message& message);

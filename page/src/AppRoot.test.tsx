@@ -1,21 +1,20 @@
 import { act, cleanup, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AppRoot, decideRole } from './AppRoot';
-import { defaultSettings, dispatchBridgeEvent, presetBreaks } from './bridge';
+import { defaultSettings, presetBreaks } from './bridge';
 import { emptySchedulerStatus } from './stores';
 import { installFakeHost, type FakeHost } from './testing/fakeHost';
 
 describe('decideRole', () => {
   it.each([
     ['?window=tray', 'tray'],
-    ['?window=break&id=eye-rest', 'break'],
+    ['?window=break&id=eye-rest', 'main'],
     ['', 'main'],
     ['?window=', 'main'],
     ['?window=main', 'main'],
     ['?window=Tray', 'main'],
     ['?window=BREAK', 'main'],
     ['?window=tray%20', 'main'],
-    ['?id=eye-rest&window=break', 'break'],
   ])('%j plays the %s role', (search, role) => {
     expect(decideRole(search)).toBe(role);
   });
@@ -23,7 +22,6 @@ describe('decideRole', () => {
 
 describe('AppRoot', () => {
   let host: FakeHost;
-  const start = Date.UTC(2025, 0, 6, 10, 0, 0);
 
   beforeEach(() => {
     host = installFakeHost({
@@ -67,23 +65,6 @@ describe('AppRoot', () => {
     expect(document.body.style.background).toBe('transparent');
   });
 
-  it('shows the break view with the break from the loaded list and follows later list changes', async () => {
-    // Only the clock stands still: the view's first tick comes from a real timer at once.
-    vi.useFakeTimers({ toFake: ['Date'] });
-    vi.setSystemTime(start);
-    render(<AppRoot search={`?window=break&id=eye-rest&endTime=${start + 60_000}&startTime=${start}`} />);
-    await settle();
-    await settle();
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Eye Rest');
-    expect(screen.getByText('01:00')).toBeTruthy();
-    expect(host.callsOf('scheduler.status')).toEqual([]);
-
-    const renamed = presetBreaks().map((item) => (item.id === 'eye-rest' ? { ...item, name: 'Look Away' } : item));
-    act(() => dispatchBridgeEvent('breaks-changed', { breaks: renamed }));
-    await settle();
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Look Away');
-  });
-
   it.each(['', '?window=Tray'])('shows the dashboard in the shell in the main role for %j, and the settings on request', async (search) => {
     render(<AppRoot search={search} />);
     await settle();
@@ -98,12 +79,10 @@ describe('AppRoot', () => {
   });
 
   it('puts a theme class on the root in the main role only', async () => {
-    for (const search of ['?window=tray', `?window=break&id=eye-rest&endTime=${Date.now() + 60_000}&startTime=${Date.now()}`]) {
-      render(<AppRoot search={search} />);
-      await settle();
-      expect(document.documentElement.classList.contains('light') || document.documentElement.classList.contains('dark')).toBe(false);
-      cleanup();
-    }
+    render(<AppRoot search="?window=tray" />);
+    await settle();
+    expect(document.documentElement.classList.contains('light') || document.documentElement.classList.contains('dark')).toBe(false);
+    cleanup();
     render(<AppRoot search="" />);
     await settle();
     expect(document.documentElement.classList.contains('light') || document.documentElement.classList.contains('dark')).toBe(true);
@@ -112,7 +91,7 @@ describe('AppRoot', () => {
   it('removes its event listeners when taken down', async () => {
     const added = vi.spyOn(window, 'addEventListener');
     const removed = vi.spyOn(window, 'removeEventListener');
-    const view = render(<AppRoot search={`?window=break&id=eye-rest&endTime=${Date.now() + 60_000}&startTime=${Date.now()}`} />);
+    const view = render(<AppRoot search="?window=tray" />);
     await settle();
     // Effect clean-ups run after paint; act flushes them.
     act(() => view.unmount());

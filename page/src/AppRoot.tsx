@@ -1,5 +1,4 @@
 import { useEffect, useState } from 'preact/hooks';
-import { BreakView } from './break/BreakView';
 import { DashboardView } from './main/dashboard/DashboardView';
 import { SettingsView } from './main/settings/SettingsView';
 import { AppShell } from './main/shell/AppShell';
@@ -14,14 +13,14 @@ import {
 } from './stores';
 import { TrayView } from './tray/TrayView';
 
-export type WindowRole = 'main' | 'tray' | 'break';
+// Break windows are drawn by the window server itself; "break" is no role of the page.
+export type WindowRole = 'main' | 'tray';
 
 // The role comes from the page's own URL and is fixed for the page's life. The comparison is
-// exact: "Tray" or "BREAK" play the main role like any other value.
+// exact: "Tray" plays the main role like any other value.
 export function decideRole(search: string): WindowRole {
   const role = new URLSearchParams(search).get('window');
   if (role === 'tray') return 'tray';
-  if (role === 'break') return 'break';
   return 'main';
 }
 
@@ -58,7 +57,7 @@ export function AppRoot({ search = window.location.search }: AppRootProps) {
       if (!active) return;
       const decided = decideRole(search);
       if (decided === 'tray') makePageTransparent();
-      if (decided !== 'break') void stores.schedulerStatus.load();
+      void stores.schedulerStatus.load();
       setRole(decided);
     });
     return () => {
@@ -70,7 +69,6 @@ export function AppRoot({ search = window.location.search }: AppRootProps) {
   }, [stores, search]);
 
   if (role === null) return null;
-  if (role === 'break') return <BreakRole stores={stores} search={search} />;
   if (role === 'tray') return <TrayView schedulerStatus={stores.schedulerStatus} />;
   return <MainRole stores={stores} />;
 }
@@ -85,18 +83,5 @@ function MainRole({ stores }: { stores: Stores }) {
         <SettingsView settingsStore={stores.settings} />
       )}
     </AppShell>
-  );
-}
-
-function BreakRole({ stores, search }: { stores: Stores; search: string }) {
-  const breaks = useStore(stores.breaks, (state) => state.breaks);
-  const settings = useStore(stores.settings, (state) => state.settings);
-  return (
-    <BreakView
-      breaks={breaks}
-      defaultSkipLockDuration={settings.defaultSkipLockDuration}
-      reducedMotion={settings.reducedMotion}
-      search={search}
-    />
   );
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # axe-core, the accessibility engine, run inside the real pages (WebKitGTK through WebDriver) on
-# every view and dialog of the main window in the light and the dark theme, on the tray panel and
-# on a break window before and after its skip lock: it must find no violation of the WCAG 2.1 A
-# and AA rules nor of its best practices. axe-core comes from the page's npm packages.
+# every view and dialog of the main window in the light and the dark theme and on the tray panel:
+# it must find no violation of the WCAG 2.1 A and AA rules nor of its best practices. axe-core
+# comes from the page's npm packages. The break window, drawn natively, is read over AT-SPI
+# before and after its skip lock.
 # How a test drives a page: tests/e2e/README.md.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
@@ -123,20 +124,14 @@ kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 e2e_prepare_store 1 '{}' '{"durationSeconds": 90, "skipAfterSeconds": 20}'
 e2e_start_calmora
 check "the break window opens" e2e_window_shown '^Break Time$' 30
-python3 - "$E2E_LIB" "$axe" break <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-from accessibility import Audit
-audit = Audit(sys.argv[2])
-page = audit.page
-page.switch_to_label("break_window_0")
-page.wait_for(lambda: page.find_css(".break-view__skip-text"), timeout=15)
-audit.scan("a break window during its skip lock")
-page.wait_for(lambda: page.find_text("Skip Break"), timeout=30)
-audit.scan("a break window after its skip lock")
-sys.exit(audit.finish())
-PY
-check "the break window has no violations" test $? -eq 0
+# The break window is drawn natively: what a screen reader finds in it, over AT-SPI.
+check "its countdown is a timer" e2e_atspi wait timer 'Time left' 15
+check "which reads the time left" bash -c "[[ \$(/usr/bin/python3 '$E2E_LIB/atspi.py' text timer 'Time left') =~ ^0[01]:[0-9][0-9]\$ ]]"
+check "its progress bar is named and has a value" e2e_atspi value 'progress bar' 'Break progress'
+check "the heading names the break" e2e_atspi wait heading 'Test Break'
+check "during the lock the skip text is there" e2e_atspi wait label 'Skip in 1s' 30
+check "after it the button, by its name" e2e_atspi wait 'push button' 'Skip Break' 10
+check "and the skip text is gone" e2e_atspi gone label 'Skip in 1s' 5
 
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 check "calmora ends with 0" test "$E2E_EXIT_CODE" = 0

@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
-# The break window's motion in the real engine: the badge pulses in held steps of opacity (a
-# sixteenth each) and the bar's fill moves on, both set by the page when they change, with no CSS
-# animation or transition running (one would keep WebKit drawing at the screen's rate); "Reduced
-# Motion" stops the pulse. E2E_KEEP=1 keeps a picture of the window at its brightest and at its
-# dimmest in the test's directory.
+# The break window's motion as the screen shows it: the badge pulses in held steps of opacity
+# down to half and back, and the bar's fill moves on; "Reduced Motion" stops the pulse while the
+# fill still steps. The badge and the bar are found by the heading and the progress bar that a
+# screen reader finds (AT-SPI), their pixels read from the screen.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 E2E_SCREEN=1920x1080x24 e2e_start_desktop
-e2e_start_webdriver
+probe() { /usr/bin/python3 "$E2E_LIB/screen_probe.py" "$@"; }
 
-# Starts calmora with a break due at once and attaches to its window; $1 is reducedMotion.
+# Starts calmora with a break due at once and waits for its window; $1 is reducedMotion.
 open_break() {
   e2e_prepare_store 3 "{\"displayTarget\": \"primary\", \"startMinimized\": true, \"reducedMotion\": $1}" \
     '{"durationSeconds": 600, "skipAfterSeconds": 500}'
   e2e_start_calmora
-  e2e_window_shown '^Break Time$' 30 && wd attach 30 && wd switch break_window_0 &&
-    wd wait-text '.break-view__name' "Test Break" 20
+  e2e_window_shown '^Break Time$' 30 && e2e_atspi wait heading "Test Break" 30 && sleep 1
 }
 
 close_break() {
@@ -23,61 +21,37 @@ close_break() {
   e2e_wait_exit "$CALMORA_PID" 10
 }
 
-style_of() { wd exec "return getComputedStyle(document.querySelector('$1')).$2"; }
-
-# The badge's opacity sampled every 50 ms over a whole 2-second cycle, one value a line.
-badge_opacities() {
-  wd exec 'return new Promise((done) => {
-    const badge = document.querySelector(".break-view__badge");
-    const seen = [];
-    const timer = setInterval(() => seen.push(getComputedStyle(badge).opacity), 50);
-    setTimeout(() => { clearInterval(timer); done(seen.join("\n")); }, 2100);
-  })'
+# The darkest grey of the icon (the badge's middle, just above the heading and its gap) every
+# 50 ms over a whole 2-second cycle, one value a line.
+badge_levels() {
+  local x y width height
+  read -r x y width height <<<"$(e2e_atspi extents heading "Test Break")"
+  probe darkest $((x + width / 2 - 32)) $((y - 24 - 24 - 64)) 64 64 2.1
 }
 
-# The fill's width in CSS pixels now and two seconds later.
-fill_widths() {
-  wd exec 'return new Promise((done) => {
-    const width = () => document.querySelector("[data-testid=\"break-progress\"]").getBoundingClientRect().width;
-    const before = width();
-    setTimeout(() => done(before + " " + width()), 2100);
-  })'
+# The fill's length in pixels now and two seconds later.
+fill_lengths() {
+  local x y width height before
+  read -r x y width height <<<"$(e2e_atspi extents 'progress bar' 'Break progress')"
+  before=$(probe dark-run "$x" $((y + height / 2)) "$width")
+  sleep 2.1
+  echo "$before $(probe dark-run "$x" $((y + height / 2)) "$width")"
 }
-
-# Waits until the badge's opacity is $1 and keeps a picture of the window as $2.
-picture_at_opacity() {
-  wd exec "return new Promise((done) => {
-    const badge = document.querySelector('.break-view__badge');
-    const timer = setInterval(() => {
-      if (getComputedStyle(badge).opacity === '$1') { clearInterval(timer); done(true); }
-    }, 5);
-  })" >/dev/null
-  wd screenshot "$E2E_TMP/$2"
-}
-
-running_animations() { wd exec 'return document.getAnimations().length'; }
 
 check "a break window opens with the pulse" open_break false
-opacities=$(badge_opacities)
-distinct=$(sort -u <<<"$opacities" | wc -l)
-check "the badge's opacity moves over a cycle ($distinct values)" test "$distinct" -ge 8
-check "it goes down to half" grep -qx '0.5' <<<"$opacities"
-check "and every value is a sixteenth step between half and full" \
-  python3 -c 'import sys; sys.exit(any(abs(float(v) * 16 - round(float(v) * 16)) > 1e-3 or not 0.5 <= float(v) <= 1
-                                       for v in sys.argv[1].split()))' "$opacities"
-read -r before after <<<"$(fill_widths)"
-check "the fill moves on ($before to $after px)" python3 -c 'import sys; sys.exit(not float(sys.argv[2]) > float(sys.argv[1]))' "$before" "$after"
-check "no CSS animation or transition runs" test "$(running_animations)" = 0
-if [[ -n ${E2E_KEEP:-} ]]; then
-  picture_at_opacity 1 break-bright.png
-  picture_at_opacity 0.5 break-dim.png
-fi
+levels=$(badge_levels)
+distinct=$(sort -u <<<"$levels" | wc -l)
+check "the badge's opacity moves over a cycle ($distinct levels)" test "$distinct" -ge 8
+# The icon's stroke (#171717) at full opacity is near black; at half it is a mid grey.
+check "from full ($(sort -n <<<"$levels" | head -n1))" test "$(sort -n <<<"$levels" | head -n1)" -le 40
+check "down to half ($(sort -n <<<"$levels" | tail -n1))" test "$(sort -n <<<"$levels" | tail -n1)" -ge 120
+read -r before after <<<"$(fill_lengths)"
+check "the fill moves on ($before to $after px)" test "$after" -gt "$before"
 close_break
 
 check "a break window opens with reduced motion" open_break true
-check "its opacity stays full" test "$(sort -u <<<"$(badge_opacities)")" = 1
-read -r before after <<<"$(fill_widths)"
-check "the fill moves on all the same ($before to $after px)" python3 -c 'import sys; sys.exit(not float(sys.argv[2]) > float(sys.argv[1]))' "$before" "$after"
-check "no CSS animation or transition runs" test "$(running_animations)" = 0
+check "its badge stays at full opacity" test "$(sort -u <<<"$(badge_levels)" | wc -l)" = 1
+read -r before after <<<"$(fill_lengths)"
+check "the fill moves on all the same ($before to $after px)" test "$after" -gt "$before"
 close_break
 e2e_finish

@@ -101,4 +101,49 @@ check "the interruption is logged" grep -q 'Interrupted active break detected on
 
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 check "calmora ends with 0 during a break" test "$E2E_EXIT_CODE" = 0
+
+# Ways out of a locked break on this desktop (openbox), each undone at once: the break window is
+# shown again and has the keyboard, and the session goes on. One monitor, the main window open
+# behind the break, a lock longer than the table takes.
+prepare 4 '{"displayTarget": "primary"}' '{"durationSeconds": 240, "skipAfterSeconds": 230}'
+e2e_start_calmora
+check "the main window opens" e2e_window_shown '^Calmora$' 30
+check "a locked break window appears" wait_break_windows 1 30
+locked_session=$(session)
+break_window=$(xdotool search --onlyvisible --name '^Break Time$' | head -n1)
+active_name() { xdotool getactivewindow getwindowname 2>/dev/null; }
+break_has_keyboard() { [[ $(break_windows) -eq 1 && $(active_name) == "Break Time" ]]; }
+check "the break window has the keyboard" e2e_wait_until 10 break_has_keyboard
+state=$(xprop -id "$break_window" _NET_WM_STATE)
+check "the break window is out of the task bar and the pager" \
+  grep -q '_NET_WM_STATE_SKIP_TASKBAR.*_NET_WM_STATE_SKIP_PAGER\|_NET_WM_STATE_SKIP_PAGER.*_NET_WM_STATE_SKIP_TASKBAR' <<<"$state"
+bypasses() { grep -c 'Break bypassed prematurely' "$E2E_TMP/calmora.log"; }
+# The keyboard never leaves the break window for a second after the escape.
+keyboard_stays() {
+  for _ in $(seq 20); do [[ $(active_name) == "Break Time" ]] || return 1; sleep 0.05; done
+}
+escape_minimise() { xdotool windowminimize "$break_window"; }
+# Alt+Tab and then the keys that pressed "Pause All" in the main window behind the break.
+escape_alt_tab() { xdotool key alt+Tab; xdotool key Tab Tab Tab Return; }
+escape_new_window() { xmessage -name other-program "another program" & e2e_track $!; }
+# case        | what held it           | bypasses logged
+escapes=(
+  "minimise     back                     1"
+  "alt_tab      keyboard                 0"
+  "new_window   back                     1"
+)
+for row in "${escapes[@]}"; do
+  read -r name held logged <<<"$row"
+  before=$(bypasses)
+  "escape_$name"
+  sleep 0.3
+  if [[ $held == keyboard ]]; then
+    check "$name: the keyboard stays in the break window" keyboard_stays
+  fi
+  check "$name: the break window is shown and has the keyboard again" e2e_wait_until 5 break_has_keyboard
+  check "$name: $logged bypass(es) logged" test "$(($(bypasses) - before))" = "$logged"
+done
+check "the escapes keep the session" test "$(session)" = "$locked_session"
+
+kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 e2e_finish

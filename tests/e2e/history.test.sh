@@ -35,15 +35,7 @@ e2e_prepare_store 3 '{"displayTarget": "primary"}' '{"durationSeconds": 60, "ski
 keys_before=$(store_keys)
 e2e_start_calmora
 check "the first break comes" e2e_wait_until 60 a_break_window
-check "attached to the break" wd attach 30
-# Clicked a moment after the call returns: the click closes the window the driver talks to.
-skip() {
-  wd switch break_window_0 >/dev/null &&
-    [[ $(wd exec 'const skip = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Skip Break"));
-                  if (skip) setTimeout(() => skip.click(), 100);
-                  return Boolean(skip);') == true ]]
-}
-check "\"Skip Break\" is pressed" e2e_wait_until 20 skip
+check "\"Skip Break\" is pressed" e2e_atspi press 'push button' 'Skip Break' 30
 check "the break window goes" e2e_wait_until 10 no_break_window
 check "the skip is in the history" e2e_wait_until 5 outcomes_are "skipped"
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10

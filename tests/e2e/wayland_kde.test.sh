@@ -78,7 +78,7 @@ store_dir=$desk/data/app.calmora.Calmora
 "${in_desktop[@]}" mkdir -p "$store_dir"
 "${in_desktop[@]}" python3 "$E2E_LIB/prepare_store.py" "$store_dir/calmora_store.json" 8 \
   '{"startMinimized": true, "displayTarget": "primary"}' '{"durationSeconds": 300, "skipAfterSeconds": 280}'
-"${in_desktop[@]}" "$calmora_program" >>"$log" 2>&1 &
+"${in_desktop[@]}" env WAYLAND_DEBUG=client "$calmora_program" >>"$log" 2>&1 &
 CALMORA_PID=$!
 e2e_track "$CALMORA_PID"
 check "a break due over full-screen work is held" e2e_wait_until 40 logged "[Scheduler] Holding Test Break until you are free."
@@ -89,6 +89,15 @@ gone=$(date +%s%3N)
 check "it starts once the window is gone" e2e_wait_until 25 logged "[Scheduler] Triggering break: Test Break"
 waited=$(($(date +%s%3N) - gone))
 check "about ten seconds later ($waited ms)" test "$waited" -ge 9000 -a "$waited" -le 15000
+
+# A window that opens during the locked break: KWin hands it the keyboard, and the break's layer
+# surface takes it back (its window server's Wayland traffic says who has it).
+check "the break has the keyboard" e2e_wait_until 10 e2e_keyboard_entered "$log"
+"${in_desktop[@]}" zenity --info --text "Another program" >/dev/null 2>&1 &
+e2e_track $!
+sleep 2
+check "new window: the break has the keyboard again" e2e_wait_until 5 e2e_keyboard_entered "$log"
+echo "# the break lost the keyboard $(grep -cE 'wl_keyboard[@#][0-9]+\.leave' "$log") time(s) on the way"
 e2e_stop_calmora
 
 e2e_finish

@@ -105,6 +105,18 @@ start_calmora() {
   e2e_track "$CALMORA_PID"
 }
 ui_pid() { pgrep -P "$CALMORA_PID" -x calmora-ui | head -n1; }
+# window_is APP_ID [fullscreen|focused...]: sway has a window of that app_id, in those states.
+window_is() {
+  as_desktop swaymsg -t get_tree | python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+states = {"fullscreen": lambda n: n.get("fullscreen_mode") == 1, "focused": lambda n: n.get("focused")}
+sys.exit(not any(n.get("app_id") == sys.argv[1] and all(states[s](n) for s in sys.argv[2:])
+                 for n in nodes(json.load(sys.stdin))))' "$@"
+}
 
 # "All Displays": one break window on each output.
 start_calmora 3 '"displayTarget": "all"'
@@ -126,6 +138,20 @@ check "the killed window server is started again" e2e_wait_until 30 another_serv
 check "the break comes back on HEADLESS-2" within 60 covered empty back HEADLESS-2
 check "and still not on HEADLESS-1" uncovered empty back HEADLESS-1
 check "the kill counts as a bypass" grep -q 'Break bypassed prematurely via window kill' "$E2E_TMP/calmora.log"
+e2e_stop_calmora
+
+# Ways out of a locked break on sway: a window that opens during the break stays beneath the
+# break's layer surface. (This headless sway has no keyboard device, so who has the keyboard
+# cannot be seen here.)
+start_calmora 3 '"displayTarget": "primary"'
+check "a locked break covers HEADLESS-1" within 60 covered empty locked HEADLESS-1
+"${in_desktop[@]}" zenity --info --text "Another program" >/dev/null 2>&1 &
+other=$!
+e2e_track $other
+check "new window: another program's window opens" e2e_wait_until 30 window_is zenity
+sleep 1
+check "new window: the break still covers HEADLESS-1" covered empty locked-new HEADLESS-1
+kill "$other"
 e2e_stop_calmora
 
 # The tray panel at a click in the top-right corner of the second output.
@@ -170,18 +196,6 @@ log=$E2E_TMP/calmora.log
 touch "$log"
 count() { grep -c -F "$1" "$log"; }
 more_than() { (($(count "$1") > $2)); }
-# window_is APP_ID [fullscreen|focused...]: sway has a window of that app_id, in those states.
-window_is() {
-  as_desktop swaymsg -t get_tree | python3 -c '
-import json, sys
-def nodes(node):
-    yield node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        yield from nodes(child)
-states = {"fullscreen": lambda n: n.get("fullscreen_mode") == 1, "focused": lambda n: n.get("focused")}
-sys.exit(not any(n.get("app_id") == sys.argv[1] and all(states[s](n) for s in sys.argv[2:])
-                 for n in nodes(json.load(sys.stdin))))' "$@"
-}
 holding="[Scheduler] Holding Test Break until you are free."
 triggered="[Scheduler] Triggering break: Test Break"
 now_ms() { date +%s%3N; }

@@ -97,6 +97,9 @@ void WindowBreakPresentation::open_window_set(const json& definition, const Brea
     options.closable = false;
     options.visible = true;
     options.focused = true;
+    // The window server keeps the windows on screen, and the keyboard in them while the skip
+    // lock runs: minimising, hiding or covering them is a way out short of the lock.
+    options.held_until = std::min(session.skip_allowed_at, session.ends_at);
 
     for (std::size_t i = 0; i < set->targets.size() && !set->handled; ++i) {
         windows::WindowOptions window_options = options;
@@ -119,6 +122,10 @@ void WindowBreakPresentation::on_window_event(const windows::WindowEvent& event)
         m_seen = true;
         return;
     }
+    if (event.kind == windows::WindowEventKind::escaped) {
+        note_escape(set->session, event.label);
+        return;
+    }
     if (event.kind != windows::WindowEventKind::destroyed) return;
     // A window is gone from the service when its destroyed event comes. If the label exists, the
     // event ends an earlier window of that label, closed before this set was made (its server
@@ -137,6 +144,15 @@ void WindowBreakPresentation::on_window_event(const windows::WindowEvent& event)
         how = PresentationEnd::skipped;
     }
     finish(set, event.label, how);
+}
+
+// The window server has already put the window back; the session goes on as it was.
+void WindowBreakPresentation::note_escape(const BreakSession& session, const std::string& label) {
+    const Instant now = m_clock.now();
+    if (now < session.skip_allowed_at && now < session.ends_at)
+        log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
+    else
+        log::info("[Scheduler] Break window " + label + " was minimised or covered; it is shown again.");
 }
 
 void WindowBreakPresentation::finish(const std::shared_ptr<WindowSet>& set, const std::string& except_label,

@@ -51,6 +51,7 @@ private:
     std::vector<Target> choose_targets(const std::optional<std::vector<windows::Monitor>>& monitors) const;
     void open_window_set(const nlohmann::json& definition, const BreakSession& session, Finished finished,
                          std::vector<Target> targets);
+    void note_escape(const BreakSession& session, const std::string& label);
     void on_window_event(const windows::WindowEvent& event);
     void on_monitors_changed(const std::vector<windows::Monitor>& monitors);
     // Closes the set's windows once the session's end and the grace have passed.

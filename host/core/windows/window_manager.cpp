@@ -287,6 +287,9 @@ void WindowManager::handle(protocol::to_core::Message message) {
             } else if constexpr (std::is_same_v<T, FocusLost>) {
                 if (auto label = label_of(m.window_id))
                     window_events.emit(WindowEvent{*label, WindowEventKind::focus_lost});
+            } else if constexpr (std::is_same_v<T, WindowEscaped>) {
+                if (auto label = label_of(m.window_id))
+                    window_events.emit(WindowEvent{*label, WindowEventKind::escaped});
             } else if constexpr (std::is_same_v<T, PageCall>) {
                 const auto call_id = m.call_id;
                 auto reply = [this, call_id, pid = m_connection.pid()](Result<nlohmann::json> result) {

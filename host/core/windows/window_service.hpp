@@ -22,10 +22,12 @@ using protocol::Monitor;
 using protocol::Placement;
 using protocol::WindowOptions;
 
-enum class WindowEventKind { created, destroyed, close_requested, focus_lost };
+enum class WindowEventKind { created, destroyed, close_requested, focus_lost, escaped };
 
 // `created`: the window server made the window (a visible one is on screen from then on).
 // `destroyed`: the window is gone; `failure` says why when it could never be made.
+// `escaped`: a held window was minimised, hidden, covered or lost the keyboard, and the window
+// server has put it back.
 struct WindowEvent {
     std::string label;
     WindowEventKind kind;

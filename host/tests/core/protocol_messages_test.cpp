@@ -19,6 +19,7 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
     options.placement = Placement::fullscreen;
     options.closable = false;
     options.monitor = "DUMMY1";
+    options.held_until = 1'700'000'060'000;
     WindowOptions panel;
     panel.url = "/?window=tray";
     panel.x = 870;

@@ -43,6 +43,8 @@ TEST_F(SchedulerSessions, TriggerRecordsTheSessionPlaysOnceAndOpensTheBreakWindo
     options.closable = false;
     options.visible = true;
     options.focused = true;
+    // Held on screen, and with the keyboard until the lock runs out.
+    options.held_until = std::min(expected.skip_allowed_at, expected.ends_at);
     EXPECT_EQ(window.options, options) << window.options.url;
     EXPECT_FALSE(scheduler->window_spawn_lock());
 
@@ -193,6 +195,34 @@ TEST_F(SchedulerSessions, WindowGoneBeforeTheLockIsABypassAndTheSetReturnsNextTi
     window_service.confirm_closes();
     EXPECT_EQ(scheduler->status().active_break()["id"], "water");
     EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 1);
+}
+
+// A break window minimised or covered is put back by the window server; to the session it is a
+// bypass that changes nothing: the warning once per escape before the lock, the same windows and
+// session, and no sound. The windows are held against that until the lock runs out.
+TEST_F(SchedulerSessions, EscapedWindowIsABypassThatKeepsTheSession) {
+    start_with_first_break_due(json::array({make_break("water", 45)}));
+    const BreakSession session = *scheduler->state().active_break_session;
+    ASSERT_EQ(window_service.created.size(), 1u);
+    EXPECT_EQ(window_service.created[0].options.held_until, session.skip_allowed_at);
+    const std::string bypass = "[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.";
+
+    run_for(10 * second);
+    window_service.window_events.emit({"break_window_0", windows::WindowEventKind::escaped});
+    window_service.window_events.emit({"break_window_0", windows::WindowEventKind::escaped});
+    run_for(second);
+    EXPECT_EQ(count_logged(bypass), 2);
+    EXPECT_EQ(window_service.created.size(), 1u);
+    EXPECT_TRUE(window_service.closed.empty());
+    EXPECT_EQ(scheduler->state().active_break_session, session);
+    EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+    EXPECT_EQ(audio.plays, 1);
+
+    // After the lock the window is still put back, but that is no bypass.
+    run_for(40 * second);
+    window_service.window_events.emit({"break_window_0", windows::WindowEventKind::escaped});
+    EXPECT_EQ(count_logged(bypass), 2);
+    EXPECT_EQ(scheduler->state().active_break_session, session);
 }
 
 TEST_F(SchedulerSessions, WindowGoneAfterTheLockEndsTheBreakOnce) {

@@ -15,6 +15,15 @@ PageContext::PageContext(const AssetTable& assets, std::function<WebKitWebView*(
     : m_assets(assets), m_current_view(std::move(current_view)) {
     automation::prepare_environment();
     web_engine::prepare_environment();
+}
+
+PageContext::~PageContext() {
+    release();
+    if (m_settings) g_object_unref(m_settings);
+}
+
+WebKitSettings* PageContext::settings() {
+    if (m_settings) return m_settings;
     m_settings = webkit_settings_new();
     // The inspector only where a developer or a test asks for it: debug and driven builds.
 #ifdef NDEBUG
@@ -26,11 +35,7 @@ PageContext::PageContext(const AssetTable& assets, std::function<WebKitWebView*(
     web_engine::configure(m_settings);
     // The page's console goes to standard output only when asked for, like our debug lines.
     webkit_settings_set_enable_write_console_messages_to_stdout(m_settings, g_getenv("CALMORA_DEBUG") != nullptr);
-}
-
-PageContext::~PageContext() {
-    release();
-    g_object_unref(m_settings);
+    return m_settings;
 }
 
 WebKitWebContext* PageContext::acquire() {

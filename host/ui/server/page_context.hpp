@@ -24,8 +24,9 @@ public:
     // Drops the server's reference once no view is left.
     void release();
 
-    // Settings shared by every view.
-    WebKitSettings* settings() const { return m_settings; }
+    // Settings shared by every view, made on first use: a server that shows only natively drawn
+    // windows never starts the web engine.
+    WebKitSettings* settings();
 
 private:
     static void serve_request(WebKitURISchemeRequest* request, gpointer self);

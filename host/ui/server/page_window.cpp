@@ -1,6 +1,5 @@
 #include "ui/server/page_window.hpp"
 
-#include <algorithm>
 
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
@@ -9,13 +8,10 @@
 #include "ui/bridge/outside_navigation.hpp"
 #include "ui/server/gtk_quirks.hpp"
 #include "ui/server/page_background.hpp"
+#include "ui/server/window_frame.hpp"
 
 namespace calmora::ui {
 namespace {
-
-// Without a size of its own a window would open at the toolkit's minimum.
-constexpr int fallback_width = 800;
-constexpr int fallback_height = 600;
 
 // A page that crashes again this soon after the last crash is not loaded a third time.
 constexpr gint64 repeated_crash_window_us = 30 * G_USEC_PER_SEC;
@@ -39,11 +35,6 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
     }
     return "ended";
-}
-
-// GTK places windows in logical pixels; a scaled desktop has `scale` physical pixels to each.
-int physical_to_logical(GtkWindow* window, int coordinate) {
-    return coordinate / std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
 }
 
 std::string take_string(char* text) {
@@ -100,18 +91,8 @@ PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observe
 
 void PageWindow::build(const PageWindowSetup& setup) {
     const protocol::WindowOptions& options = setup.options;
-    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    m_window = window_frame::make_toplevel(options);
     GtkWindow* window = GTK_WINDOW(m_window);
-    gtk_window_set_title(window, options.title.c_str());
-    gtk_window_set_default_size(window, options.width.value_or(fallback_width), options.height.value_or(fallback_height));
-    gtk_window_set_decorated(window, options.decorations);
-    gtk_window_set_resizable(window, options.resizable);
-    gtk_window_set_keep_above(window, options.always_on_top);
-    // Window switchers follow the task bar hint; pagers have their own.
-    gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
-    gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
-    gtk_window_set_deletable(window, options.closable);
-    if (!options.focused) gtk_window_set_focus_on_map(window, FALSE);
 
     m_content = webkit_user_content_manager_new();
     WebKitUserScript* marker = webkit_user_script_new(host_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -148,15 +129,9 @@ void PageWindow::build(const PageWindowSetup& setup) {
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
-    m_placement.prepare(window, m_placement_kind, setup.monitor);
-    if (options.placement == protocol::Placement::fullscreen) {
-        if (options.width && options.height) gtk_window_set_default_size(window, *options.width, *options.height);
-    } else if (options.x && options.y) {
-        if (options.position_unit == protocol::PositionUnit::physical)
-            m_placement.move(window, m_placement_kind, physical_to_logical(window, *options.x), physical_to_logical(window, *options.y));
-        else
-            m_placement.move(window, m_placement_kind, *options.x, *options.y);
-    }
+    window_frame::place(window, options, setup.monitor, m_placement);
+
+    m_guard = window_frame::guard_if_held(window, options, m_placement, [this] { m_observer.window_escaped(*this); });
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -168,13 +143,11 @@ void PageWindow::build(const PageWindowSetup& setup) {
 
     webkit_web_view_load_uri(m_view, m_page_uri.c_str());
     gtk_widget_realize(m_window);
-    if (options.visible && options.focused)
-        gtk_window_present(window);
-    else if (options.visible)
-        gtk_widget_show(m_window);
+    window_frame::show_as_asked(window, options);
 }
 
 PageWindow::~PageWindow() {
+    m_guard.reset();
     if (m_close_source) g_source_remove(m_close_source);
     if (m_window) {
         disconnect();
@@ -209,14 +182,17 @@ void PageWindow::focus() {
 void PageWindow::move(int x, int y) {
     if (!m_window) return;
     GtkWindow* window = GTK_WINDOW(m_window);
-    m_placement.move(window, m_placement_kind, physical_to_logical(window, x), physical_to_logical(window, y));
+    m_placement.move(window, m_placement_kind, window_frame::physical_to_logical(window, x), window_frame::physical_to_logical(window, y));
 }
 
 void PageWindow::destroy() {
+    m_guard.reset();
     if (m_window) gtk_widget_destroy(m_window);
 }
 
-void PageWindow::deliver_event(const std::string& script) {
+void PageWindow::deliver_event(const std::string& event, const nlohmann::json& payload) {
+    const std::string script = event_dispatch_script(event, payload);
+
     if (m_page_ready) {
         run_script(script);
         return;
@@ -296,8 +272,9 @@ gboolean PageWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 
 void PageWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* window = static_cast<PageWindow*>(self);
-    // Unmapping during the rest of the destruction must not report focus changes or calls of a
-    // window that is already gone.
+    // Unmapping during the rest of the destruction must not report focus changes, escapes or
+    // calls of a window that is already gone.
+    window->m_guard.reset();
     window->disconnect();
     window->m_window = nullptr;
     window->m_view = nullptr;

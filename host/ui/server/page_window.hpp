@@ -12,6 +12,8 @@
 
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
+#include "ui/server/break_window_guard.hpp"
+#include "ui/server/server_window.hpp"
 #include "ui/server/window_placement.hpp"
 
 namespace calmora::ui {
@@ -34,6 +36,9 @@ public:
     virtual void window_destroyed(PageWindow& window) = 0;
     virtual void close_requested(PageWindow& window) = 0;
     virtual void focus_lost(PageWindow& window) = 0;
+    // A held (break) window was minimised, hidden, covered or lost the keyboard and has been put
+    // back; once per escape.
+    virtual void window_escaped(PageWindow& window) = 0;
     virtual void page_call(PageWindow& window, PageCallRequest request) = 0;
     // The page tried to go to an address outside the embedded page; the window stayed where it
     // was, and the address is the core's to open (or refuse).
@@ -54,34 +59,34 @@ struct PageWindowSetup {
     WindowPlacement& placement;
 };
 
-class PageWindow {
+class PageWindow final : public ServerWindow {
 public:
     // Makes the window and starts loading the page; it is realized but shown only when the
     // options say so.
     static Result<std::unique_ptr<PageWindow>> create(const PageWindowSetup& setup, PageWindowObserver& observer);
-    ~PageWindow();
+    ~PageWindow() override;
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
 
-    protocol::WindowId id() const { return m_id; }
-    const std::string& label() const { return m_label; }
-    WebKitWebView* view() const { return m_view; }
-    GtkWindow* gtk_window() const { return GTK_WINDOW(m_window); }
-    bool is_visible() const;
+    protocol::WindowId id() const override { return m_id; }
+    const std::string& label() const override { return m_label; }
+    WebKitWebView* view() const override { return m_view; }
+    GtkWindow* gtk_window() const override { return GTK_WINDOW(m_window); }
+    bool is_visible() const override;
     // "scheme://host" of the document now shown, "" when there is none.
     std::string origin() const;
 
-    void show();
-    void hide();
-    void focus();
+    void show() override;
+    void hide() override;
+    void focus() override;
     // Moves the top-left corner to (x, y) in physical pixels.
-    void move(int x, int y);
+    void move(int x, int y) override;
     // Destroys the window; the observer hears of it through `window_destroyed`.
-    void destroy();
-    // Delivers an event script to the page. Until the page listens (it makes its first call once
-    // its event listeners exist) scripts are held and then run in the order they came, so no
-    // event is lost.
-    void deliver_event(const std::string& script);
+    void destroy() override;
+    // Delivers an event to the page. Until the page listens (it makes its first call once its
+    // event listeners exist) events are held and then run in the order they came, so no event is
+    // lost.
+    void deliver_event(const std::string& event, const nlohmann::json& payload) override;
 
 private:
     PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer);
@@ -119,6 +124,8 @@ private:
     bool m_dropping_events = false;
     std::optional<gint64> m_last_crash_us;
     guint m_close_source = 0;
+    // Break windows only; it goes before the window does, so the window's own end is no escape.
+    std::unique_ptr<BreakWindowGuard> m_guard;
 };
 
 }  // namespace calmora::ui

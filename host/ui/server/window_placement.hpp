@@ -27,6 +27,12 @@ public:
     // Puts the window's top-left corner at (x, y) in the desktop's logical coordinates, where
     // the desktop allows it.
     virtual void move(GtkWindow* window, Placement placement, int x, int y) = 0;
+
+    // Takes the keyboard into a shown break window (again), as far as the desktop allows it;
+    // false when it could not be taken now and should be tried again in a moment.
+    virtual bool hold_keyboard(GtkWindow* window) = 0;
+    // Gives back what `hold_keyboard` took.
+    virtual void release_keyboard(GtkWindow* window) { (void)window; }
 };
 
 // The placement for the desktop `displays` belongs to.

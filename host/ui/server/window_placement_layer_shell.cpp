@@ -53,6 +53,24 @@ public:
         gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, y - monitor->monitor.y);
     }
 
+    // The surface asked for the keyboard exclusively, yet KWin hands it to a window that opens
+    // later. Asking again takes it back; since the mode is state the compositor applies at the
+    // next commit, the request is dropped in one commit and made again in the next (the caller
+    // tries again after a moment when this returns false).
+    bool hold_keyboard(GtkWindow* window) override {
+        if (!gtk_layer_is_layer_window(window)) {
+            gtk_window_present(window);
+            return true;
+        }
+        if (gtk_layer_get_keyboard_mode(window) == GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE &&
+            !gtk_window_is_active(window)) {
+            gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+            return false;
+        }
+        gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+        return true;
+    }
+
 private:
     const Displays& m_displays;
 };

@@ -28,6 +28,13 @@ public:
     }
 
     void move(GtkWindow* window, Placement, int x, int y) override { gtk_window_move(window, x, y); }
+
+    // No grab and no layer above the others: the window can only ask to be raised and focused
+    // again, which GNOME grants to a window presenting itself.
+    bool hold_keyboard(GtkWindow* window) override {
+        gtk_window_present_with_time(window, gtk_get_current_event_time());
+        return true;
+    }
 };
 
 }  // namespace

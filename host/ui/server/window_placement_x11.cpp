@@ -19,6 +19,23 @@ public:
     }
 
     void move(GtkWindow* window, Placement, int x, int y) override { gtk_window_move(window, x, y); }
+
+    // An active grab sends every key to this window, whichever window has the focus, and keeps
+    // the window manager's own key bindings (Alt+Tab, the window menu) from seeing them. A second
+    // window of ours that grabs takes the grab over.
+    bool hold_keyboard(GtkWindow* window) override {
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+        if (!surface || !gdk_window_is_viewable(surface)) return false;
+        gtk_window_present(window);
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+        return gdk_seat_grab(seat, surface, GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr, nullptr, nullptr,
+                             nullptr) == GDK_GRAB_SUCCESS;
+    }
+
+    void release_keyboard(GtkWindow* window) override {
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+        if (surface) gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+    }
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "ui/server/window_server.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/base/log.hpp"
+#include "ui/break/break_window.hpp"
 #include "ui/bridge/bridge_text.hpp"
 #include "ui/server/save_dialog.hpp"
 
@@ -77,16 +79,16 @@ void WindowServer::send(const protocol::to_core::Message& message) {
     if (auto sent = m_link->send(message); !sent) log::error("message to the core dropped: " + sent.error());
 }
 
-PageWindow* WindowServer::window(protocol::WindowId id) {
+ServerWindow* WindowServer::window(protocol::WindowId id) {
     auto it = m_windows.find(id);
     return it == m_windows.end() ? nullptr : it->second.get();
 }
 
 WebKitWebView* WindowServer::automation_view() const {
-    const PageWindow* chosen = nullptr;
-    auto rank = [](const PageWindow& window) { return (window.is_visible() ? 2 : 0) + (window.label() == protocol::main_window_label ? 1 : 0); };
+    const ServerWindow* chosen = nullptr;
+    auto rank = [](const ServerWindow& window) { return (window.is_visible() ? 2 : 0) + (window.label() == protocol::main_window_label ? 1 : 0); };
     for (const auto& [id, window] : m_windows)
-        if (!chosen || rank(*window) > rank(*chosen)) chosen = window.get();
+        if (window->view() && (!chosen || rank(*window) > rank(*chosen))) chosen = window.get();
     return chosen ? chosen->view() : nullptr;
 }
 
@@ -105,7 +107,7 @@ void WindowServer::handle(protocol::to_server::Message message) {
             } else if constexpr (std::is_same_v<T, Quit>) {
                 quit();
             } else if constexpr (std::is_same_v<T, ChooseSavePath>) {
-                PageWindow* parent = window(m.window_id);
+                ServerWindow* parent = window(m.window_id);
                 if (!parent) {
                     send(protocol::to_core::SavePathChosen{m.request_id, std::nullopt});
                     return;
@@ -115,7 +117,7 @@ void WindowServer::handle(protocol::to_server::Message message) {
                                      send(protocol::to_core::SavePathChosen{id, std::move(path)});
                                  });
             } else {
-                PageWindow* target = window(m.window_id);
+                ServerWindow* target = window(m.window_id);
                 if (!target) {
                     // The window may have gone while the request was on its way; its destroyed
                     // event tells the core.
@@ -154,12 +156,9 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
         monitor = m_displays->find(request.options.monitor);
         if (!monitor) log::debug("monitor " + request.options.monitor + " is not connected; default placement");
     }
-    WebKitWebView* related_view = m_windows.empty() ? nullptr : m_windows.begin()->second->view();
-    auto created = PageWindow::create({request.window_id, request.label, request.options, m_context.acquire(),
-                                       m_context.settings(), related_view, monitor, *m_placement},
-                                      *this);
+    auto created = make_window(request, monitor);
     if (!created) {
-        if (m_windows.empty()) m_context.release();
+        if (!holds_web_windows()) m_context.release();
         send(protocol::to_core::WindowFailed{request.window_id, created.error()});
         return;
     }
@@ -167,13 +166,32 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
     send(protocol::to_core::WindowCreated{request.window_id});
 }
 
+Result<std::unique_ptr<ServerWindow>> WindowServer::make_window(const protocol::to_server::CreateWindow& request,
+                                                                const std::optional<DisplayTarget>& monitor) {
+    // A break window needs no web engine at all.
+    if (break_clock::is_break_window_address(request.options.url))
+        return std::unique_ptr<ServerWindow>(
+            BreakWindow::create({request.window_id, request.label, request.options, monitor, *m_placement}, *this));
+    WebKitWebView* related_view = nullptr;
+    for (const auto& [id, window] : m_windows)
+        if ((related_view = window->view())) break;
+    auto created = PageWindow::create({request.window_id, request.label, request.options, m_context.acquire(),
+                                       m_context.settings(), related_view, monitor, *m_placement},
+                                      *this);
+    if (!created) return Error{created.error()};
+    return std::unique_ptr<ServerWindow>(std::move(*created));
+}
+
+bool WindowServer::holds_web_windows() const {
+    return std::any_of(m_windows.begin(), m_windows.end(), [](const auto& entry) { return entry.second->view(); });
+}
+
 void WindowServer::emit_event(const protocol::to_server::EmitEvent& request) {
-    const std::string script = event_dispatch_script(request.event, request.payload);
     if (request.window_id) {
-        if (auto* target = window(*request.window_id)) target->deliver_event(script);
+        if (auto* target = window(*request.window_id)) target->deliver_event(request.event, request.payload);
         return;
     }
-    for (const auto& [id, target] : m_windows) target->deliver_event(script);
+    for (const auto& [id, target] : m_windows) target->deliver_event(request.event, request.payload);
 }
 
 void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
@@ -181,6 +199,10 @@ void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
     if (it == m_pending.end()) return;
     PendingReply pending = it->second;
     m_pending.erase(it);
+    if (pending.native_answer) {
+        pending.native_answer(request.ok ? Result<nlohmann::json>(request.value) : Result<nlohmann::json>(Error{request.error}));
+        return;
+    }
     if (!pending.reply) {
         if (!request.ok) log::warning(pending.own_call + " failed: " + request.error);
         return;
@@ -203,27 +225,50 @@ void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
 
 void WindowServer::drop_pending_replies(protocol::WindowId window_id) {
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->second.window_id != window_id || !it->second.reply) {
+        if (it->second.window_id != window_id || (!it->second.reply && !it->second.native_answer)) {
             ++it;
             continue;
         }
-        webkit_script_message_reply_unref(it->second.reply);
-        g_object_unref(it->second.context);
+        if (it->second.reply) {
+            webkit_script_message_reply_unref(it->second.reply);
+            g_object_unref(it->second.context);
+        }
         it = m_pending.erase(it);
     }
 }
 
-void WindowServer::window_destroyed(PageWindow& destroyed) {
-    const protocol::WindowId id = destroyed.id();
+void WindowServer::window_destroyed(PageWindow& destroyed) { forget_window(destroyed.id()); }
+
+void WindowServer::native_window_destroyed(ServerWindow& destroyed) { forget_window(destroyed.id()); }
+
+void WindowServer::forget_window(protocol::WindowId id) {
     drop_pending_replies(id);
-    m_windows.erase(id);  // deletes `destroyed`
+    m_windows.erase(id);  // deletes the window
     send(protocol::to_core::WindowDestroyed{id});
-    if (m_windows.empty() && !m_replacing) m_context.release();
+    if (!holds_web_windows() && !m_replacing) m_context.release();
 }
 
 void WindowServer::close_requested(PageWindow& window) { send(protocol::to_core::CloseRequested{window.id()}); }
 
 void WindowServer::focus_lost(PageWindow& window) { send(protocol::to_core::FocusLost{window.id()}); }
+
+void WindowServer::window_escaped(PageWindow& window) { send(protocol::to_core::WindowEscaped{window.id()}); }
+
+void WindowServer::native_focus_lost(ServerWindow& window) { send(protocol::to_core::FocusLost{window.id()}); }
+
+void WindowServer::native_window_escaped(ServerWindow& window) { send(protocol::to_core::WindowEscaped{window.id()}); }
+
+
+// Made in the name of our own page, as the page the window stands in for would make it.
+void WindowServer::native_call(ServerWindow& window, std::string op, nlohmann::json args, CallAnswer answer) {
+    const std::int64_t call_id = m_next_call_id++;
+    m_pending.emplace(call_id, PendingReply{window.id(), nullptr, nullptr, op, std::move(answer)});
+    if (!m_link) return;
+    if (auto sent = m_link->send(protocol::to_core::PageCall{window.id(), call_id, std::string(page_origin), std::move(op),
+                                                             std::move(args)});
+        !sent)
+        reply_call(protocol::to_server::ReplyCall{call_id, false, nullptr, "the call is too large: " + sent.error()});
+}
 
 void WindowServer::page_call(PageWindow& window, PageCallRequest request) {
     const std::int64_t call_id = m_next_call_id++;

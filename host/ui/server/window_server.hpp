@@ -22,7 +22,7 @@
 
 namespace calmora::ui {
 
-class WindowServer final : public PageWindowObserver {
+class WindowServer final : public PageWindowObserver, public NativeWindowObserver {
 public:
     explicit WindowServer(const AssetTable& assets);
     ~WindowServer() override;
@@ -39,18 +39,25 @@ public:
 private:
     // A page's call waiting for the core's answer. The window server's own calls (an outside
     // address to open) have no page waiting: no reply, and what the call was about for the log.
+    // A native window's call has its answer instead of a page's reply.
     struct PendingReply {
         protocol::WindowId window_id;
         WebKitScriptMessageReply* reply;
         JSCContext* context;
         std::string own_call;
+        CallAnswer native_answer = {};
     };
 
     void handle(protocol::to_server::Message message);
     void create_window(const protocol::to_server::CreateWindow& request);
     void emit_event(const protocol::to_server::EmitEvent& request);
     void reply_call(const protocol::to_server::ReplyCall& request);
-    PageWindow* window(protocol::WindowId id);
+    ServerWindow* window(protocol::WindowId id);
+    // Makes the window the request asks for: a break drawn natively, any other a page.
+    Result<std::unique_ptr<ServerWindow>> make_window(const protocol::to_server::CreateWindow& request,
+                                                      const std::optional<DisplayTarget>& monitor);
+    bool holds_web_windows() const;
+    void forget_window(protocol::WindowId id);
     // The view a WebDriver session starts in: the main window's, else any shown window's.
     WebKitWebView* automation_view() const;
     void drop_pending_replies(protocol::WindowId window_id);
@@ -59,8 +66,14 @@ private:
     void window_destroyed(PageWindow& window) override;
     void close_requested(PageWindow& window) override;
     void focus_lost(PageWindow& window) override;
+    void window_escaped(PageWindow& window) override;
     void page_call(PageWindow& window, PageCallRequest request) override;
     void outside_address(PageWindow& window, const std::string& address) override;
+
+    void native_window_destroyed(ServerWindow& window) override;
+    void native_focus_lost(ServerWindow& window) override;
+    void native_window_escaped(ServerWindow& window) override;
+    void native_call(ServerWindow& window, std::string op, nlohmann::json args, CallAnswer answer) override;
 
     static void on_gdk_event(GdkEvent* event, gpointer self);
     void note_input();
@@ -70,7 +83,7 @@ private:
     std::unique_ptr<Displays> m_displays;
     std::unique_ptr<WindowPlacement> m_placement;
     std::unique_ptr<DesktopColorScheme> m_color_scheme;
-    std::map<protocol::WindowId, std::unique_ptr<PageWindow>> m_windows;
+    std::map<protocol::WindowId, std::unique_ptr<ServerWindow>> m_windows;
     std::map<std::int64_t, PendingReply> m_pending;
     std::int64_t m_next_call_id = 1;
     // How often the person's navigations may open addresses outside, all windows together.

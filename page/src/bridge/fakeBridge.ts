@@ -45,7 +45,6 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 function windowLabel(): string {
   const role = new URLSearchParams(window.location.search).get('window');
   if (role === 'tray') return 'tray';
-  if (role === 'break') return 'break_window_0';
   return 'main';
 }
 

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""Finds the page's controls over AT-SPI by role and accessible name, as a screen reader does,
-and presses them. Debian's own Python carries the bindings (python3-pyatspi).
+"""Finds Calmora's controls over AT-SPI by role and accessible name, as a screen reader does,
+reads them and presses them. Debian's own Python carries the bindings (python3-pyatspi).
 
-  atspi.py wait ROLE NAME [SECONDS]   exit 0 once a control with that role and name exists
-  atspi.py gone ROLE NAME [SECONDS]   exit 0 once no such control exists
-  atspi.py press ROLE NAME [SECONDS]  wait for it, then perform its default action
+  atspi.py wait ROLE NAME [SECONDS]     exit 0 once a control with that role and name exists
+  atspi.py gone ROLE NAME [SECONDS]     exit 0 once no such control exists
+  atspi.py press ROLE NAME [SECONDS]    wait for it, then perform its default action
+  atspi.py text ROLE NAME [SECONDS]     wait for it, then print its text
+  atspi.py value ROLE NAME [SECONDS]    wait for it, then print its current, lowest and highest value
+  atspi.py extents ROLE NAME [SECONDS]  wait for it, then print its x y width height on the screen
+  atspi.py count ROLE NAME              print how many such controls are showing
 
-ROLE is the AT-SPI role, named as in at-spi2-core's role names ("push button", "toggle button",
-"heading"). Roles are compared by value: at-spi2-core renamed some (2.56 names a push button
-"button"), and the role a screen reader announces is the value, not the name.
+ROLE is an AT-SPI role, by its name ("push button", "toggle button", "heading") or its constant
+(PUSH_BUTTON); roles are compared as values, so a toolkit's own wording of a role cannot differ.
 """
 import sys
 import time
@@ -19,6 +22,14 @@ import pyatspi
 APPLICATION = 'app.calmora.Calmora'
 
 
+def role_value(role):
+    constant = 'ROLE_' + role.strip().upper().replace(' ', '_').replace('-', '_')
+    value = getattr(pyatspi, constant, None)
+    if value is None:
+        raise SystemExit(f'no AT-SPI role {role!r}')
+    return value
+
+
 def nodes(node):
     yield node
     for index in range(node.childCount):
@@ -27,24 +38,33 @@ def nodes(node):
             yield from nodes(child)
 
 
-def role_value(role):
-    """The AT-SPI role named ROLE, as pyatspi's constant; None if there is none of that name."""
-    return getattr(pyatspi, 'ROLE_' + role.upper().replace(' ', '_'), None)
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
-def find(role, name):
-    wanted = role_value(role)
+def find_all(role, name):
+    found = []
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
         application = desktop.getChildAtIndex(index)
         if application is None or application.name != APPLICATION:
             continue
         try:
-            for node in nodes(application):
-                if node.name == name and (node.getRole() == wanted if wanted is not None else node.getRoleName() == role):
-                    return node
+            found += [node for node in nodes(application) if node.getRole() == role and node.name == name]
         except Exception:
             # The tree changes while it is walked; the next poll sees it settled.
+            pass
+    return found
+
+
+def find(role, name):
+    # A control that is there but not shown (the skip text once the button has replaced it)
+    # counts as gone.
+    for node in find_all(role, name):
+        try:
+            if showing(node):
+                return node
+        except Exception:
             pass
     return None
 
@@ -62,19 +82,33 @@ def poll(role, name, seconds, want_present):
 
 
 def main(arguments):
-    if len(arguments) not in (3, 4) or arguments[0] not in ('wait', 'gone', 'press'):
+    commands = ('wait', 'gone', 'press', 'text', 'value', 'extents', 'count')
+    if len(arguments) not in (3, 4) or arguments[0] not in commands:
         print(__doc__, file=sys.stderr)
         return 2
-    command, role, name = arguments[:3]
+    command, role_name, name = arguments[:3]
+    role = role_value(role_name)
     seconds = float(arguments[3]) if len(arguments) == 4 else 20.0
+    if command == 'count':
+        print(sum(1 for node in find_all(role, name) if showing(node)))
+        return 0
     if command == 'gone':
         return 0 if poll(role, name, seconds, want_present=False)[0] else 1
     found, node = poll(role, name, seconds, want_present=True)
     if not found:
-        print(f'no {role} named {name!r}', file=sys.stderr)
+        print(f'no {role_name} named {name!r}', file=sys.stderr)
         return 1
     if command == 'press':
         node.queryAction().doAction(0)
+    elif command == 'text':
+        text = node.queryText()
+        print(text.getText(0, text.characterCount))
+    elif command == 'value':
+        value = node.queryValue()
+        print(value.currentValue, value.minimumValue, value.maximumValue)
+    elif command == 'extents':
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(box.x, box.y, box.width, box.height)
     return 0
 
 

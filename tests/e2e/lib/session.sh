@@ -256,6 +256,9 @@ e2e_popup_count() {
 # e2e_atspi wait|gone|press ROLE NAME [SECONDS] (see lib/atspi.py).
 e2e_atspi() { /usr/bin/python3 "$E2E_ROOT/tests/e2e/lib/atspi.py" "$@"; }
 
+# e2e_keyboard_entered LOG: the last keyboard focus event in a Wayland client's WAYLAND_DEBUG log
+# (LOG) is an enter: one of the client's surfaces has the keyboard now.
+e2e_keyboard_entered() { [[ $(grep -oE 'wl_keyboard[@#][0-9]+\.(enter|leave)' "$1" | tail -n1) == *enter ]]; }
 e2e_visible_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 
 # Waits up to $2 seconds for our child process $1 to end and sets E2E_EXIT_CODE to its exit code

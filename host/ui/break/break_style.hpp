@@ -1,0 +1,38 @@
+#pragma once
+// The break window's look, made at build time from the page's design tokens and icons
+// (page/native/breakStyle.mjs), so that the window and the pages keep one set of tokens.
+
+#include <span>
+#include <string_view>
+
+namespace calmora::ui::break_style {
+
+// GTK's style sheets have no line height; each text's comes from here, by its style class.
+struct LineHeight {
+    std::string_view style_class;
+    double pixels;
+};
+
+// A break icon's SVG document, stroked in "currentColor", by its key ("Coffee").
+struct Icon {
+    std::string_view key;
+    std::string_view svg;
+};
+
+// Sizes and gaps in logical pixels.
+struct Layout {
+    double column_width;
+    double group_gap;
+    double intro_gap;
+    double text_gap;
+    double progress_gap;
+    double skip_top;
+    double icon_size;
+};
+
+extern const char* const style_sheet;
+extern const Layout layout;
+extern const std::span<const LineHeight> line_heights;
+extern const std::span<const Icon> icons;
+
+}  // namespace calmora::ui::break_style

@@ -1,0 +1,110 @@
+#pragma once
+// A break window drawn with GTK's own widgets: the break's badge, name and description, the
+// countdown, the progress bar and the skip area. It reads what the break page read (the window's
+// address, the break list and the settings, through the same calls and events) and, like the
+// page, says nothing to the core but asks it to close the window: the core learns of the break's
+// end from the window's destruction.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
+#include "ui/break/break_clock.hpp"
+#include "ui/server/break_window_guard.hpp"
+#include "ui/server/server_window.hpp"
+#include "ui/server/window_placement.hpp"
+
+namespace calmora::ui {
+
+struct BreakWindowSetup {
+    protocol::WindowId window_id;
+    std::string label;
+    protocol::WindowOptions options;
+    // The monitor the window covers, or none for the desktop's choice.
+    std::optional<ConnectedMonitor> monitor;
+    // Outlives the window.
+    WindowPlacement& placement;
+};
+
+class BreakWindow final : public ServerWindow {
+public:
+    // Makes and shows the window and asks the core for the break list and the settings; the
+    // window stays empty until both have come.
+    static std::unique_ptr<BreakWindow> create(const BreakWindowSetup& setup, NativeWindowObserver& observer);
+    ~BreakWindow() override;
+    BreakWindow(const BreakWindow&) = delete;
+    BreakWindow& operator=(const BreakWindow&) = delete;
+
+    protocol::WindowId id() const override { return m_id; }
+    const std::string& label() const override { return m_label; }
+    GtkWindow* gtk_window() const override { return GTK_WINDOW(m_window); }
+    bool is_visible() const override;
+    void show() override;
+    void hide() override;
+    void focus() override;
+    void move(int x, int y) override;
+    void destroy() override;
+    void deliver_event(const std::string& event, const nlohmann::json& payload) override;
+
+private:
+    struct Widgets;
+
+    BreakWindow(const BreakWindowSetup& setup, NativeWindowObserver& observer);
+    void build(const BreakWindowSetup& setup);
+    void load();
+    void loaded_one();
+    // Starts counting again from the records now held, as the page did whenever its break list
+    // or its lock or motion settings changed.
+    void set_up();
+    // Shows the state at this moment and waits for the next moment any of it changes.
+    void update();
+    void show_skip_area(bool allowed);
+    void close_break();
+    double default_skip_lock() const;
+    bool reduced_motion() const;
+
+    static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_tick(gpointer self);
+
+    protocol::WindowId m_id;
+    std::string m_label;
+    NativeWindowObserver& m_observer;
+    WindowPlacement& m_placement;
+    Placement m_placement_kind;
+    break_clock::BreakParameters m_parameters;
+    GtkWidget* m_window = nullptr;
+    std::unique_ptr<Widgets> m_widgets;
+
+    nlohmann::json m_breaks = nlohmann::json::array();
+    nlohmann::json m_settings = nlohmann::json::object();
+    int m_loads_pending = 2;
+    // Set while the window lives; the core's late answers find it reset.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    // The counting, from set-up on.
+    double m_lock_seconds = 0;
+    double m_total = 0;
+    double m_allowed_at = 0;
+    bool m_still = false;
+    std::optional<break_clock::FillClock> m_fill;
+    guint m_timer = 0;
+    // What is on screen, so that only a change is drawn.
+    std::optional<double> m_shown_remaining;
+    std::optional<bool> m_shown_skip_allowed;
+    double m_shown_skip_wait = -1;
+    double m_shown_fill = -1;
+    double m_shown_opacity = -1;
+    bool m_was_locked = false;
+    bool m_closing = false;
+    // Undoes the break's escapes while the window lives; reset before the window goes, so that
+    // its own end is no escape.
+    std::unique_ptr<BreakWindowGuard> m_guard;
+};
+
+}  // namespace calmora::ui

@@ -1,0 +1,274 @@
+// The break window's GTK style sheet, made from the page's design tokens (src/kit/tokens.css), so
+// that a token changed there changes the natively drawn break window too. The window server
+// embeds what `writeBreakStyleSource` writes; nothing here is read at run time.
+
+// The root font size the page's rem lengths are counted in: the web engine's default.
+export const rootFontPixels = 16;
+
+// The custom properties of the light set (`:root, .light { ... }`), unresolved, by name without
+// the leading dashes.
+export function readLightTokens(cssText) {
+  const block = /:root,\s*\.light\s*\{([\s\S]*?)\n\}/.exec(cssText);
+  if (block === null) throw new Error('the tokens have no light set (":root, .light { ... }")');
+  const tokens = new Map();
+  for (const match of block[1].replace(/\/\*[\s\S]*?\*\//g, '').matchAll(/--([\w-]+)\s*:\s*([^;]+);/g)) {
+    tokens.set(match[1], match[2].replace(/\s+/g, ' ').trim());
+  }
+  return tokens;
+}
+
+// A token's value with every var() replaced by what it stands for.
+export function resolveToken(tokens, name, seen = new Set()) {
+  if (seen.has(name)) throw new Error(`token --${name} refers to itself`);
+  const value = tokens.get(name);
+  if (value === undefined) throw new Error(`no token --${name}`);
+  const inner = new Set(seen).add(name);
+  return value.replace(/var\(--([\w-]+)\)/g, (_, other) => resolveToken(tokens, other, inner));
+}
+
+// A length token in CSS pixels: rem, px, or a calc() of one minus or plus the other.
+export function pixels(tokens, name) {
+  const value = resolveToken(tokens, name);
+  const calc = /^calc\((.+)\s([-+])\s(.+)\)$/.exec(value);
+  if (calc !== null) {
+    const left = lengthInPixels(calc[1].trim(), name);
+    const right = lengthInPixels(calc[3].trim(), name);
+    return calc[2] === '-' ? left - right : left + right;
+  }
+  return lengthInPixels(value, name);
+}
+
+function lengthInPixels(text, name) {
+  const match = /^(-?[\d.]+)(rem|px)$/.exec(text);
+  if (match === null) throw new Error(`token --${name} is not a length in rem or px: ${text}`);
+  return Number(match[1]) * (match[2] === 'rem' ? rootFontPixels : 1);
+}
+
+// A line height token: a length, or a factor of the font size as CSS allows.
+export function lineHeightPixels(tokens, name, fontPixels) {
+  const value = resolveToken(tokens, name);
+  return /^[\d.]+$/.test(value) ? Number(value) * fontPixels : pixels(tokens, name);
+}
+
+// Letter spacing in em, as the tokens give it, in pixels of the given font size.
+export function trackingPixels(tokens, name, fontPixels) {
+  const value = resolveToken(tokens, name);
+  const match = /^(-?[\d.]+)em$/.exec(value);
+  if (match === null) throw new Error(`token --${name} is not a length in em: ${value}`);
+  return Number(match[1]) * fontPixels;
+}
+
+function colour(tokens, name) {
+  const value = resolveToken(tokens, name);
+  if (!/^#[\da-f]{3}([\da-f]{3})?$/i.test(value)) throw new Error(`token --${name} is not a hex colour: ${value}`);
+  return value;
+}
+
+// `color-mix(in oklab, colour N%, transparent)`: the colour itself at N % opacity.
+function withOpacity(hex, share) {
+  const digits = hex.length === 4 ? [...hex.slice(1)].map((d) => d + d) : [hex.slice(1, 3), hex.slice(3, 5), hex.slice(5, 7)];
+  const [red, green, blue] = digits.map((pair) => Number.parseInt(pair, 16));
+  return `rgba(${red}, ${green}, ${blue}, ${share})`;
+}
+
+const round = (value) => Math.round(value * 1000) / 1000;
+
+// The texts of the window, each with the size, line height, weight and tracking of the page's
+// rules for it (src/break/BreakView.css and the kit's Button). GTK 3 has no line-height in its
+// style sheets; the window sets each text's line height itself from `lineHeight`.
+export function breakTexts(tokens) {
+  const text = (size, weight, tracking) => {
+    const fontPixels = pixels(tokens, `text-${size}`);
+    return {
+      fontPixels,
+      lineHeight: lineHeightPixels(tokens, `text-${size}-line`, fontPixels),
+      weight: Number(resolveToken(tokens, `weight-${weight}`)),
+      tracking: tracking === null ? 0 : round(trackingPixels(tokens, `tracking-${tracking}`, fontPixels)),
+    };
+  };
+  return {
+    'break-view__name': text('4xl', 'semibold', 'tight'),
+    'break-view__description': text('xl', 'normal', null),
+    'break-view__countdown': text('7xl', 'light', 'tighter'),
+    'break-view__skip-text': text('sm', 'medium', null),
+    'break-view__skip-button': text('sm', 'medium', null),
+  };
+}
+
+// The window's sizes and gaps in CSS pixels, in the page's spacing steps (a step is --spacing):
+// the column 28 rem at most with 2 rem between its groups, 1.5 rem between the badge and the
+// texts and between the countdown and the bar, 0.5 rem between the name and the description,
+// 2 rem above the skip area, a 4 rem icon and a 12 rem button.
+export function breakLayout(tokens) {
+  const step = pixels(tokens, 'spacing');
+  return {
+    column_width: 112 * step,
+    group_gap: 8 * step,
+    intro_gap: 6 * step,
+    text_gap: 2 * step,
+    progress_gap: 6 * step,
+    skip_top: 8 * step,
+    icon_size: 16 * step,
+  };
+}
+
+export function breakStyleSheet(tokens) {
+  const c = (name) => colour(tokens, name);
+  const px = (name) => `${round(pixels(tokens, name))}px`;
+  const rem = (count) => `${round(count * rootFontPixels)}px`;
+  const texts = breakTexts(tokens);
+  const font = (name) => {
+    const { fontPixels, weight, tracking } = texts[name];
+    return `font-size: ${round(fontPixels)}px;\n  font-weight: ${weight};\n  letter-spacing: ${tracking}px;`;
+  };
+  const full = px('radius-full');
+  return `/* Made from the page's design tokens at build time; change those, not this. */
+window.break-view__window {
+  background-color: ${c('color-background')};
+  background-image: none;
+}
+
+.break-view {
+  background-color: ${c('color-background')};
+  background-image: none;
+  color: ${c('color-foreground')};
+  font-family: ${resolveToken(tokens, 'font-sans')};
+  font-size: ${rem(1)};
+  padding: ${round(8 * pixels(tokens, 'spacing'))}px;
+}
+
+.break-view__badge {
+  padding: ${round(6 * pixels(tokens, 'spacing'))}px;
+  border-radius: ${full};
+  background-color: ${withOpacity(c('color-secondary'), 0.5)};
+  color: ${c('color-primary')};
+}
+
+.break-view__name {
+  ${font('break-view__name')}
+}
+
+.break-view__description {
+  ${font('break-view__description')}
+  color: ${c('color-muted-foreground')};
+}
+
+.break-view__countdown {
+  ${font('break-view__countdown')}
+  font-feature-settings: "tnum";
+}
+
+progressbar.break-view__bar trough,
+progressbar.break-view__bar progress {
+  min-height: ${round(2 * pixels(tokens, 'spacing'))}px;
+  min-width: 0;
+  padding: 0;
+  border: none;
+  box-shadow: none;
+  background-image: none;
+}
+
+progressbar.break-view__bar trough {
+  border-radius: ${full};
+  background-color: ${c('color-secondary')};
+}
+
+progressbar.break-view__bar progress {
+  border-radius: ${full} 0 0 ${full};
+  background-color: ${c('color-primary')};
+}
+
+.break-view__skip-text {
+  ${font('break-view__skip-text')}
+  color: ${c('color-muted-foreground')};
+}
+
+button.break-view__skip-button {
+  ${font('break-view__skip-button')}
+  min-height: ${round(11 * pixels(tokens, 'spacing'))}px;
+  min-width: ${round(48 * pixels(tokens, 'spacing'))}px;
+  padding: 0 ${round(8 * pixels(tokens, 'spacing'))}px;
+  border: 1px solid ${c('color-input')};
+  border-radius: ${px('radius-md')};
+  background-color: ${c('color-background')};
+  background-image: none;
+  box-shadow: none;
+  text-shadow: none;
+  outline: none;
+  color: ${c('color-muted-foreground')};
+  transition: ${resolveToken(tokens, 'transition-duration')} ${resolveToken(tokens, 'transition-easing')};
+}
+
+button.break-view__skip-button:hover {
+  background-color: ${c('color-accent')};
+  color: ${c('color-foreground')};
+}
+
+button.break-view__skip-button:focus {
+  box-shadow: 0 0 0 2px ${c('color-ring')};
+}
+`;
+}
+
+// The break icons as SVG documents, drawn from lucide's own data with lucide's defaults
+// (24-unit square, 2-unit round strokes in the current colour), as the page draws them.
+export async function breakIconSvgs(iconNames, loadIcon) {
+  const svgs = {};
+  for (const name of iconNames) {
+    const data = await loadIcon(name);
+    const attributes = (object) =>
+      Object.entries(object)
+        .filter(([key]) => key !== 'key')
+        .map(([key, value]) => ` ${key}="${String(value).replace(/"/g, '&quot;')}"`)
+        .join('');
+    const shapes = data.node.map(([tag, attrs]) => `<${tag}${attributes(attrs)}/>`).join('');
+    svgs[name] =
+      `<svg xmlns="http://www.w3.org/2000/svg" width="${data.size}" height="${data.size}" viewBox="0 0 ${data.size} ${data.size}" ` +
+      'fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">' +
+      `${shapes}</svg>`;
+  }
+  return svgs;
+}
+
+// A C++ raw string literal that no text of ours can end early.
+function raw(text) {
+  if (text.includes(')calmora"')) throw new Error('the text holds the raw string delimiter');
+  return `R"calmora(${text})calmora"`;
+}
+
+export function breakStyleSource(tokens, svgs) {
+  const texts = Object.entries(breakTexts(tokens))
+    .map(([name, { lineHeight }]) => `    {"${name}", ${round(lineHeight)}},`)
+    .join('\n');
+  const icons = Object.entries(svgs)
+    .map(([name, svg]) => `    {"${name}", ${raw(svg)}},`)
+    .join('\n');
+  return `// Made by page/native/breakStyle.mjs from the page's design tokens and icons; do not edit.
+#include "ui/break/break_style.hpp"
+
+namespace calmora::ui::break_style {
+
+const char* const style_sheet = ${raw(breakStyleSheet(tokens))};
+
+const Layout layout = {
+${Object.entries(breakLayout(tokens)).map(([name, value]) => `    .${name} = ${round(value)},`).join('\n')}
+};
+
+namespace {
+
+const LineHeight line_height_table[] = {
+${texts}
+};
+
+const Icon icon_table[] = {
+${icons}
+};
+
+}  // namespace
+
+const std::span<const LineHeight> line_heights = line_height_table;
+const std::span<const Icon> icons = icon_table;
+
+}  // namespace calmora::ui::break_style
+`;
+}
