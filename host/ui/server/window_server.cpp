@@ -167,7 +167,7 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
 }
 
 Result<std::unique_ptr<ServerWindow>> WindowServer::make_window(const protocol::to_server::CreateWindow& request,
-                                                                const std::optional<DisplayTarget>& monitor) {
+                                                                const std::optional<ConnectedMonitor>& monitor) {
     // A break window needs no web engine at all.
     if (break_clock::is_break_window_address(request.options.url))
         return std::unique_ptr<ServerWindow>(

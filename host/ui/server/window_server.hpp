@@ -55,7 +55,7 @@ private:
     ServerWindow* window(protocol::WindowId id);
     // Makes the window the request asks for: a break drawn natively, any other a page.
     Result<std::unique_ptr<ServerWindow>> make_window(const protocol::to_server::CreateWindow& request,
-                                                      const std::optional<DisplayTarget>& monitor);
+                                                      const std::optional<ConnectedMonitor>& monitor);
     bool holds_web_windows() const;
     void forget_window(protocol::WindowId id);
     // The view a WebDriver session starts in: the main window's, else any shown window's.
