@@ -8,16 +8,17 @@ namespace calmora::system {
 
 struct SingleInstance::Connection {};
 
-SingleInstance::SingleInstance(std::string application_id, std::filesystem::path directory,
+SingleInstance::SingleInstance(std::string application_id, std::vector<std::filesystem::path> directories,
                                std::chrono::milliseconds deadline)
     : m_application_id(std::move(application_id)),
-      m_directory(directory.empty() ? default_directory() : std::move(directory)),
+      m_directories(directories.empty() ? default_directories() : std::move(directories)),
+      m_directory(m_directories.front()),
       m_deadline(deadline) {}
 
 SingleInstance::~SingleInstance() = default;
 
-std::filesystem::path SingleInstance::default_directory() {
-    return std::filesystem::path(g_get_user_runtime_dir()) / "calmora";
+std::vector<std::filesystem::path> SingleInstance::default_directories() {
+    return {std::filesystem::path(g_get_user_runtime_dir()) / "calmora"};
 }
 
 SingleInstance::Outcome SingleInstance::acquire(const Handover&) {
