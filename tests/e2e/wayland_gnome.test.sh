@@ -47,11 +47,11 @@ outputs, entered, fullscreen = {}, {}, set()
 for line in open(sys.argv[1], errors="replace"):
     if m := re.search(r"wl_output[@#](\d+)\.geometry\((-?\d+), (-?\d+),", line):
         outputs[m[1]] = int(m[2])
-    elif m := re.search(r"wl_surface@(\d+)\.enter\(wl_output[@#](\d+)\)", line):
+    elif m := re.search(r"wl_surface[@#](\d+)\.enter\(wl_output[@#](\d+)\)", line):
         entered[m[1]] = m[2]
-    elif m := re.search(r"wl_surface@(\d+)\.leave\(wl_output[@#](\d+)\)", line):
+    elif m := re.search(r"wl_surface[@#](\d+)\.leave\(wl_output[@#](\d+)\)", line):
         entered.pop(m[1], None)
-    elif m := re.search(r"xdg_toplevel@(\d+)\.configure\(1920, 1080, array\[(\d+)\]\)", line):
+    elif m := re.search(r"xdg_toplevel[@#](\d+)\.configure\(1920, 1080, array\[(\d+)\]\)", line):
         fullscreen.add(m[1])
 # xdg_toplevel and wl_surface ids differ; a full-screen configure is enough to count the window,
 # and the surfaces that entered an output tell where.
