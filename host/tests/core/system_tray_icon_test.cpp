@@ -103,9 +103,11 @@ protected:
             GVariant* reply = nullptr;
             GError* error = nullptr;
         } answer;
+        // Generous: a call of megabytes under the sanitizers on a busy machine takes seconds to
+        // cross the bus, and an answer that comes is all a test waits for.
         g_dbus_connection_call(
             desktop, item_name().c_str(), path, interface, method, parameters, nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 15000, nullptr,
             [](GObject* source, GAsyncResult* result, void* data) {
                 auto* answer = static_cast<Answer*>(data);
                 answer->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &answer->error);
