@@ -78,9 +78,13 @@ for theme in ("Light", "Dark"):
     name = page.find_css('[role="dialog"] input')
     name.send_keys(Keys.CONTROL + "a")
     name.send_keys(Keys.BACKSPACE)
-    page.execute('const [start, end] = document.querySelectorAll("[role=dialog] input[type=time]");'
-                 'for (const [field, value] of [[start, "18:00"], [end, "09:00"]]) {'
-                 '  field.value = value; field.dispatchEvent(new Event("input", {bubbles: true})); }')
+    # A window that ends before it starts, typed as a user types it: digits fill the hours, then
+    # the minutes.
+    for label, digits in (("Start Time", "1800"), ("End Time", "0900")):
+        page.execute('const label = [...document.querySelectorAll("[role=dialog] label")]'
+                     '  .find((l) => l.textContent.trim() === arguments[0]);'
+                     'document.getElementById(label.htmlFor).focus();', label)
+        page.type_keys(digits)
     page.find_css('[role="dialog"] button[type="submit"]').click()
     page.wait_for(lambda: page.find_all_css('[role="dialog"] [aria-invalid="true"]'))
     audit.scan(f"the add dialog refusing a submit, with its messages ({theme})")
