@@ -72,7 +72,9 @@ handed() {
   return 1
 }
 wd exec 'location.href = "https://example.org/by-script"; return true' >/dev/null
-check "a script's navigation outside goes to the core as the main window's call" handed "https://example.org/by-script"
+# Only the person's own click or key sends an address outside; a script's navigation stays put.
+refused() { e2e_wait_until 10 grep -q "window main: not opening $1 outside" "$log"; }
+check "a script's navigation outside is refused, not handed to the core" refused "https://example.org/by-script"
 wd exec 'const link = document.createElement("a"); link.id = "e2e-link"; link.textContent = "out";
   link.href = "https://example.org/by-link"; link.target = "_blank";
   link.style.cssText = "position:fixed;left:10px;top:60px"; document.body.append(link); return true' >/dev/null
@@ -84,7 +86,7 @@ check "the page keeps its place, state and its one window ($(page_state))" test 
 check "no window of the page's own making appears" test "$(wd labels | wc -l)" = 1
 # Until the core offers the opener the call fails; that failure is logged, nothing else.
 if grep -q "opener.openUrl not found" "$log"; then
-  check "the core's refusal is logged" grep -q "window main: opening https://example.org/by-script outside failed" "$log"
+  check "the core's refusal is logged" grep -q "window main: opening https://example.org/by-link outside failed" "$log"
 fi
 
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
