@@ -21,7 +21,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_TARGET ?= records
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps test-deps page build test-build run install uninstall deb test unit-test page-test e2e-test \
+.PHONY: all deps test-deps page build test-build run install uninstall deb test format-check unit-test page-test e2e-test \
 	sanitize-build sanitize-test fuzz-replay fuzz bench clean
 
 all: build
@@ -97,7 +97,11 @@ page-test: test-deps page
 e2e-test: test-build deb
 	CALMORA_BUILD_DIR=$(abspath $(TEST_BUILD_DIR)) CALMORA_DEB_DIR=$(abspath $(DEB_DIR)) tests/e2e/run-all.sh
 
-test: unit-test sanitize-test fuzz-replay page-test e2e-test
+# Every host file follows .clang-format (scripts/check-format.sh --fix reformats).
+format-check: test-deps
+	scripts/check-format.sh
+
+test: format-check unit-test sanitize-test fuzz-replay page-test e2e-test
 
 bench: test-deps build
 	CALMORA_BUILD_DIR=$(abspath $(BUILD_DIR)) bench/run.sh --runs $(BENCH_RUNS)

@@ -43,6 +43,8 @@ test_packages=(
   python3-dbusmock
   # counting the store's writes in bench/pause_writes.sh
   strace
+  # the layout of the host's C++ (scripts/check-format.sh)
+  clang-format
 )
 # What `make deb` adds: Debian's packaging tools; and the checkers of what is installed, which
 # the tests run over the package (tests/e2e/package.test.sh).

@@ -22,7 +22,8 @@ namespace model = calmora::model;
 
 // Whether `read` is exactly the JSON number `stored`.
 bool same_number(std::int64_t read, const json& stored) {
-    if (stored.is_number_unsigned()) return read >= 0 && static_cast<std::uint64_t>(read) == stored.get<std::uint64_t>();
+    if (stored.is_number_unsigned())
+        return read >= 0 && static_cast<std::uint64_t>(read) == stored.get<std::uint64_t>();
     if (stored.is_number_integer()) return read == stored.get<std::int64_t>();
     if (stored.is_number_float()) return static_cast<double>(read) == stored.get<double>();
     return false;
@@ -46,7 +47,8 @@ void check_settings(const json& record) {
     FUZZ_CHECK(settings.default_skip_lock_duration <= model::max_break_duration_seconds);
     FUZZ_CHECK(settings.longest_hold_minutes >= model::min_longest_hold_minutes &&
                settings.longest_hold_minutes <= model::max_longest_hold_minutes);
-    if (!record.is_object() || !record.contains("workingHours")) FUZZ_CHECK(settings.working_hours.timezone == "Europe/Berlin");
+    if (!record.is_object() || !record.contains("workingHours"))
+        FUZZ_CHECK(settings.working_hours.timezone == "Europe/Berlin");
 }
 
 void check_break(const json& record) {
@@ -56,7 +58,8 @@ void check_break(const json& record) {
     // A break covers the screen for a day at most, and is locked no longer than it lasts.
     if (definition.duration_seconds) FUZZ_CHECK(*definition.duration_seconds <= model::max_break_duration_seconds);
     if (definition.skip_after_seconds)
-        FUZZ_CHECK(*definition.skip_after_seconds <= std::max<std::int64_t>(0, definition.duration_seconds.value_or(0)));
+        FUZZ_CHECK(*definition.skip_after_seconds <=
+                   std::max<std::int64_t>(0, definition.duration_seconds.value_or(0)));
     if (definition.schedulable()) FUZZ_CHECK(!definition.id.empty() && *definition.interval_minutes > 0);
 }
 
@@ -78,8 +81,10 @@ void check_schedule_state(const json& record) {
             FUZZ_CHECK(at > -9'000'000'000'000'000 && at < 9'000'000'000'000'000);
             const json& stored = times->at(id);
             // Fractions of a millisecond round; anything else is the number stored.
-            if (stored.is_number_float()) FUZZ_CHECK(std::fabs(static_cast<double>(at) - stored.get<double>()) <= 0.5);
-            else FUZZ_CHECK(same_number(at, stored));
+            if (stored.is_number_float())
+                FUZZ_CHECK(std::fabs(static_cast<double>(at) - stored.get<double>()) <= 0.5);
+            else
+                FUZZ_CHECK(same_number(at, stored));
         }
     }
 }

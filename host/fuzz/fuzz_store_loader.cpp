@@ -1,6 +1,6 @@
 // The store file as it may be found on disk: any bytes. Loading never fails; a JSON object no
-// deeper than `max_json_depth` is loaded member by member and saved back in the store's layout, which reads back the same; anything
-// else starts an empty store and is set aside, unchanged, by the first save.
+// deeper than `max_json_depth` is loaded member by member and saved back in the store's layout, which reads back the
+// same; anything else starts an empty store and is set aside, unchanged, by the first save.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

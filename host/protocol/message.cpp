@@ -53,9 +53,12 @@ PositionUnit decode_unit(const json& j) {
 
 const char* placement_text(Placement placement) {
     switch (placement) {
-        case Placement::fullscreen: return "fullscreen";
-        case Placement::panel: return "panel";
-        case Placement::ordinary: break;
+        case Placement::fullscreen:
+            return "fullscreen";
+        case Placement::panel:
+            return "panel";
+        case Placement::ordinary:
+            break;
     }
     return "ordinary";
 }
@@ -114,26 +117,29 @@ WindowOptions decode_options(const json& j) {
 }
 
 json encode_monitor(const Monitor& m) {
-    return {{"name", m.name},     {"x", m.x},
-            {"y", m.y},           {"width", m.width},
-            {"height", m.height}, {"scale_factor", m.scale_factor},
-            {"primary", m.primary},   {"model", m.model}};
+    return {{"name", m.name},       {"x", m.x},           {"y", m.y},
+            {"width", m.width},     {"height", m.height}, {"scale_factor", m.scale_factor},
+            {"primary", m.primary}, {"model", m.model}};
 }
 
 Monitor decode_monitor(const json& j) {
     if (!j.is_object()) throw json::type_error::create(302, "monitor must be an object", &j);
-    return Monitor{field<std::string>(j, "name"),   field<int>(j, "x"),
-                   field<int>(j, "y"),              field<int>(j, "width"),
-                   field<int>(j, "height"),         field<double>(j, "scale_factor"),
-                   field<bool>(j, "primary"),       optional_field<std::string>(j, "model").value_or("")};
+    return Monitor{field<std::string>(j, "name"),
+                   field<int>(j, "x"),
+                   field<int>(j, "y"),
+                   field<int>(j, "width"),
+                   field<int>(j, "height"),
+                   field<double>(j, "scale_factor"),
+                   field<bool>(j, "primary"),
+                   optional_field<std::string>(j, "model").value_or("")};
 }
 
 // Each message's members besides its `type`.
+using to_core::CloseRequested, to_core::Displays, to_core::FocusLost, to_core::WindowEscaped, to_core::InputActivity,
+    to_core::PageCall, to_core::WindowCreated, to_core::WindowDestroyed, to_core::WindowFailed, to_core::SavePathChosen;
 using to_server::CloseWindow, to_server::CreateWindow, to_server::EmitEvent, to_server::FocusWindow,
     to_server::HideWindow, to_server::MoveWindow, to_server::Quit, to_server::ReplyCall, to_server::ShowWindow,
     to_server::ChooseSavePath;
-using to_core::CloseRequested, to_core::Displays, to_core::FocusLost, to_core::WindowEscaped, to_core::InputActivity, to_core::PageCall,
-    to_core::WindowCreated, to_core::WindowDestroyed, to_core::WindowFailed, to_core::SavePathChosen;
 
 json encode_body(const CreateWindow& m) {
     return {{"window_id", m.window_id}, {"label", m.label}, {"options", encode_options(m.options)}};
@@ -158,7 +164,9 @@ json encode_body(const ReplyCall& m) {
 }
 json encode_body(const Quit&) { return json::object(); }
 json encode_body(const ChooseSavePath& m) {
-    return {{"request_id", m.request_id}, {"window_id", m.window_id}, {"title", m.title},
+    return {{"request_id", m.request_id},
+            {"window_id", m.window_id},
+            {"title", m.title},
             {"suggested_name", m.suggested_name}};
 }
 

@@ -162,8 +162,8 @@ struct ChooseSavePath {
     std::string suggested_name;
 };
 
-using Message = std::variant<CreateWindow, ShowWindow, HideWindow, FocusWindow, MoveWindow,
-                             CloseWindow, EmitEvent, ReplyCall, Quit, ChooseSavePath>;
+using Message = std::variant<CreateWindow, ShowWindow, HideWindow, FocusWindow, MoveWindow, CloseWindow, EmitEvent,
+                             ReplyCall, Quit, ChooseSavePath>;
 }  // namespace to_server
 
 namespace to_core {
@@ -221,8 +221,8 @@ struct SavePathChosen {
     std::optional<std::string> path;
 };
 
-using Message = std::variant<Displays, WindowCreated, WindowFailed, WindowDestroyed,
-                             CloseRequested, FocusLost, WindowEscaped, PageCall, InputActivity, SavePathChosen>;
+using Message = std::variant<Displays, WindowCreated, WindowFailed, WindowDestroyed, CloseRequested, FocusLost,
+                             WindowEscaped, PageCall, InputActivity, SavePathChosen>;
 }  // namespace to_core
 
 nlohmann::json encode(const to_server::Message& message);

@@ -43,12 +43,12 @@ inline Status ok_status() { return Done{}; }
 // Passing a failure on, in a function that returns a Result of any type:
 //   CALMORA_TRY(handle, store.load(path));   // `handle` is the value, or the error is returned
 //   CALMORA_TRY_STATUS(store.save(handle));  // for a Status: the error is returned, if any
-#define CALMORA_TRY(name, expression)                                                 \
-    auto name##_or_error = (expression);                                              \
-    if (!name##_or_error) return name##_or_error.error_value();                       \
+#define CALMORA_TRY(name, expression)                           \
+    auto name##_or_error = (expression);                        \
+    if (!name##_or_error) return name##_or_error.error_value(); \
     auto name = std::move(*name##_or_error)
 
-#define CALMORA_TRY_STATUS(expression)                                                            \
-    do {                                                                                          \
+#define CALMORA_TRY_STATUS(expression)                                                                   \
+    do {                                                                                                 \
         if (auto calmora_status_ = (expression); !calmora_status_) return calmora_status_.error_value(); \
     } while (false)

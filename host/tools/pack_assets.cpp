@@ -184,12 +184,12 @@ std::string generate_source(const std::vector<PackedFile>& files, const std::opt
            "const AssetTable& embedded_assets() {\n"
            "    static const AssetTable table(std::vector<AssetEntry>{\n";
     for (std::size_t i = 0; i < files.size(); ++i)
-        out << "        {" << cpp_string_literal(files[i].key) << ", {asset_" << i << ", "
-            << files[i].compressed.size() << "}},\n";
+        out << "        {" << cpp_string_literal(files[i].key) << ", {asset_" << i << ", " << files[i].compressed.size()
+            << "}},\n";
     out << "    });\n    return table;\n}\n\n";
 
-    out << "std::span<const char* const> script_digests() { return "
-        << (digests.empty() ? "{}" : "digests") << "; }\n\n";
+    out << "std::span<const char* const> script_digests() { return " << (digests.empty() ? "{}" : "digests")
+        << "; }\n\n";
     out << "std::span<const std::uint8_t> window_icon_png() { return "
         << (window_icon ? "{window_icon, " + std::to_string(window_icon->size()) + "}" : std::string("{}"))
         << "; }\n\n}  // namespace calmora::ui\n";

@@ -27,7 +27,6 @@
 #include "ui/server/web_engine_tuning.hpp"
 #include "ui/server/window_server.hpp"
 
-
 namespace {
 
 using calmora::ui::WindowServer;

@@ -43,8 +43,8 @@ std::optional<system::TrayImage> tray_image() {
 // Members are declared in start order, so they are built in it and torn down in reverse.
 struct Application::Services {
     explicit Services(const Context& context)
-        : platform(system::make_platform({context.application_id, context.product_name, context.executable,
-                                          context.window_icon.string()})),
+        : platform(system::make_platform(
+              {context.application_id, context.product_name, context.executable, context.window_icon.string()})),
           store(context.data_directory, timers),
           key_value_store(store),
           settings(key_value_store, system::system_timezone_name()),
@@ -84,10 +84,11 @@ Application::Application(Context context) : m_context(std::move(context)) {
     m_services = std::make_unique<Services>(m_context);
     Services& s = *m_services;
 
-    register_bridge_operations(s.router, {[this] { request_quit(); }, *s.platform.idle_time, s.windows, s.store,
-                                          s.settings, s.breaks, s.scheduler, s.audio, *s.platform.launch_at_login,
-                                          *s.platform.opener, s.history});
-    s.scheduler.outcomes.subscribe([this](const history::BreakOutcome& outcome) { m_services->history.record(outcome); });
+    register_bridge_operations(
+        s.router, {[this] { request_quit(); }, *s.platform.idle_time, s.windows, s.store, s.settings, s.breaks,
+                   s.scheduler, s.audio, *s.platform.launch_at_login, *s.platform.opener, s.history});
+    s.scheduler.outcomes.subscribe(
+        [this](const history::BreakOutcome& outcome) { m_services->history.record(outcome); });
 
     s.settings.load();
     // The main window's start, with the settings as they are at this moment. Starting the
@@ -129,9 +130,8 @@ Application::Application(Context context) : m_context(std::move(context)) {
             // run, so it is made again at once, and shown again a moment later: the delay keeps
             // a window server that cannot start from being retried in a tight loop.
             services.windows.create_window(main_window_label, m_context.main_window);
-            services.main_window_revival->start_once(std::chrono::seconds(1), [this] {
-                m_services->windows.show(main_window_label);
-            });
+            services.main_window_revival->start_once(std::chrono::seconds(1),
+                                                     [this] { m_services->windows.show(main_window_label); });
         }
     });
 }
@@ -146,8 +146,8 @@ void Application::tell_still_running() {
     // program: say once per run how to get it back (a second start shows the main window).
     if (m_told_still_running) return;
     m_told_still_running = true;
-    m_services->platform.notifier->notify(product_name,
-                                "Calmora keeps running in the background. Start Calmora again to open its window.");
+    m_services->platform.notifier->notify(
+        product_name, "Calmora keeps running in the background. Start Calmora again to open its window.");
 }
 
 void Application::request_quit() {
@@ -218,8 +218,7 @@ int run(int argc, char** argv) {
     // Without a display or the window server no window can ever be shown: say so once and end,
     // rather than try again every second for ever.
     if (access(context->window_server.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "calmora cannot start: the window server %s is missing\n",
-                     context->window_server.c_str());
+        std::fprintf(stderr, "calmora cannot start: the window server %s is missing\n", context->window_server.c_str());
         return 101;
     }
     auto display = system::DisplayWatch::open();

@@ -90,7 +90,8 @@ Context build_context() {
     context.main_window = main_window_options();
     context.data_directory = model::application_data_directory(application_id);
     context.executable = system::own_executable_path();
-    const auto directory = context.executable.empty() ? std::filesystem::current_path() : context.executable.parent_path();
+    const auto directory =
+        context.executable.empty() ? std::filesystem::current_path() : context.executable.parent_path();
     context.window_server = find_window_server(directory);
     context.window_icon = find_window_icon(directory, context.application_id);
     context.icon_name = installed_icon_name(application_id);

@@ -15,11 +15,11 @@ struct Context {
     std::string version;
     std::string application_id;
     protocol::WindowOptions main_window;
-    std::filesystem::path data_directory;     // where the store file lives; empty if unknown
-    std::filesystem::path executable;         // canonical path of this program
-    std::filesystem::path window_server;      // calmora-ui, see find_window_server
-    std::filesystem::path window_icon;        // the 32-pixel icon, empty when not installed
-    std::string icon_name;                    // the themed icon's name where one is installed, else empty
+    std::filesystem::path data_directory;  // where the store file lives; empty if unknown
+    std::filesystem::path executable;      // canonical path of this program
+    std::filesystem::path window_server;   // calmora-ui, see find_window_server
+    std::filesystem::path window_icon;     // the 32-pixel icon, empty when not installed
+    std::string icon_name;                 // the themed icon's name where one is installed, else empty
 };
 
 Context build_context();

@@ -20,14 +20,14 @@ SystemManager::~SystemManager() {
 
 void SystemManager::init() {
     if (m_initialized) return;
-    m_subscription = m_settings.changed.subscribe([this](const nlohmann::json& now, const nlohmann::json& before,
-                                                         model::ChangedBy by) {
-        // Another window's change waits for the main window (see ChangedBy).
-        if (by != model::ChangedBy::main_window) return;
-        const bool wanted = model::read_settings(now, m_settings.system_timezone()).launch_at_startup;
-        if (wanted != model::read_settings(before, m_settings.system_timezone()).launch_at_startup)
-            apply_autostart(wanted);
-    });
+    m_subscription = m_settings.changed.subscribe(
+        [this](const nlohmann::json& now, const nlohmann::json& before, model::ChangedBy by) {
+            // Another window's change waits for the main window (see ChangedBy).
+            if (by != model::ChangedBy::main_window) return;
+            const bool wanted = model::read_settings(now, m_settings.system_timezone()).launch_at_startup;
+            if (wanted != model::read_settings(before, m_settings.system_timezone()).launch_at_startup)
+                apply_autostart(wanted);
+        });
     apply_autostart(m_settings.typed().launch_at_startup);
     m_initialized = true;
 }

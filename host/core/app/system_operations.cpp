@@ -22,10 +22,11 @@ Result<json> null_or_error(const Status& status) {
 
 void register_system_operations(windows::BridgeRouter& router, system::LaunchAtLogin& launch_at_login,
                                 system::LinkOpener& opener) {
-    router.add_sync("autostart.isEnabled", [&launch_at_login](const CallContext&, const CallArguments&) -> Result<json> {
-        CALMORA_TRY(enabled, launch_at_login.is_enabled());
-        return json(enabled);
-    });
+    router.add_sync("autostart.isEnabled",
+                    [&launch_at_login](const CallContext&, const CallArguments&) -> Result<json> {
+                        CALMORA_TRY(enabled, launch_at_login.is_enabled());
+                        return json(enabled);
+                    });
     router.add_sync("autostart.enable", [&launch_at_login](const CallContext&, const CallArguments&) {
         return null_or_error(launch_at_login.enable());
     });

@@ -34,7 +34,8 @@ struct PhysicalArea {
 PhysicalArea physical_area(const windows::Monitor& monitor) {
     const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
     return {std::llround(monitor.x * scale), std::llround(monitor.y * scale),
-            static_cast<int>(std::lround(monitor.width * scale)), static_cast<int>(std::lround(monitor.height * scale))};
+            static_cast<int>(std::lround(monitor.width * scale)),
+            static_cast<int>(std::lround(monitor.height * scale))};
 }
 
 // The monitor that holds the click; none when the click is on no monitor.

@@ -33,7 +33,7 @@ Status write_file_atomically(const std::filesystem::path& path, const std::strin
 
     // lstat: a symlink put in the file's place is replaced, never read for a mode, so the new
     // file does not take the mode of whatever the link points at.
-    struct stat existing{};
+    struct stat existing = {};
     if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(descriptor, existing.st_mode & 07777);
 

@@ -17,10 +17,14 @@ Sink& current_sink() {
 
 const char* level_name(Level level) {
     switch (level) {
-        case Level::debug: return "DEBUG";
-        case Level::info: return "INFO";
-        case Level::warning: return "WARN";
-        case Level::error: return "ERROR";
+        case Level::debug:
+            return "DEBUG";
+        case Level::info:
+            return "INFO";
+        case Level::warning:
+            return "WARN";
+        case Level::error:
+            return "ERROR";
     }
     return "";
 }

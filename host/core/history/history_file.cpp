@@ -68,12 +68,12 @@ void for_each_line(std::string_view text, Each each) {
 }
 
 bool is_regular_file(int descriptor) {
-    struct stat status{};
+    struct stat status = {};
     return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool ends_with_newline(int descriptor) {
-    struct stat status{};
+    struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || status.st_size == 0) return true;
     char last = '\n';
     return ::pread(descriptor, &last, 1, status.st_size - 1) != 1 || last == '\n';
@@ -119,7 +119,8 @@ Status append_history_line(const fs::path& path, const std::string& line) {
     fs::create_directories(path.parent_path(), ignored);
     // O_NOFOLLOW: a symlink put in the file's place is refused, not written through; O_NONBLOCK:
     // a FIFO there must not hold the writer, and is refused as no regular file below.
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int descriptor =
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (descriptor < 0) return Error{os_error("could not open", path, errno)};
     if (!is_regular_file(descriptor)) {
         ::close(descriptor);
@@ -136,7 +137,8 @@ Status append_history_line(const fs::path& path, const std::string& line) {
     const int flush_error = errno;
     ::close(descriptor);
     if (written < 0) return Error{os_error("could not write", path, write_error)};
-    if (static_cast<std::size_t>(written) != bytes.size()) return Error{"could not write " + path.string() + ": disk full"};
+    if (static_cast<std::size_t>(written) != bytes.size())
+        return Error{"could not write " + path.string() + ": disk full"};
     if (!flushed) return Error{os_error("could not flush", path, flush_error)};
     return ok_status();
 }
@@ -149,7 +151,7 @@ Result<std::string> read_history_text(const fs::path& path, std::size_t max_byte
         if (errno == ENOENT) return std::string();
         return Error{os_error("could not open", path, errno)};
     }
-    struct stat status{};
+    struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         return Error{"could not read " + path.string() + ": not a regular file"};
@@ -162,8 +164,8 @@ Result<std::string> read_history_text(const fs::path& path, std::size_t max_byte
     std::string text(size - start, '\0');
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t count = ::pread(descriptor, text.data() + done, text.size() - done,
-                                      static_cast<off_t>(start + done));
+        const ssize_t count =
+            ::pread(descriptor, text.data() + done, text.size() - done, static_cast<off_t>(start + done));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
             const int error_number = errno;
@@ -186,10 +188,11 @@ Result<std::string> read_history_text(const fs::path& path, std::size_t max_byte
 Status drop_history_before(const fs::path& path, Instant oldest_kept) {
     // The rewrite must see the whole file: what it does not read it would drop. A file too big
     // for that is left whole.
-    struct stat status{};
+    struct stat status = {};
     if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         static_cast<std::uintmax_t>(status.st_size) > max_rewrite_bytes)
-        return Error{path.string() + " holds " + std::to_string(status.st_size) + " bytes, more than a rewrite reads; left whole"};
+        return Error{path.string() + " holds " + std::to_string(status.st_size) +
+                     " bytes, more than a rewrite reads; left whole"};
     auto text = read_history_text(path, max_rewrite_bytes);
     if (!text) return Error{text.error()};
     std::string kept;

@@ -16,13 +16,13 @@
 namespace calmora::history {
 
 enum class Outcome : std::uint8_t {
-    taken,              // the break ran to its end
-    skipped,            // closed after the skip lock, before its end
-    bypassed,           // closed before the skip lock (the break then comes back)
-    postponed,          // held back a minute while the person was away
-    paused_while_idle,  // held back with the whole schedule while the person was away
-    counted_while_away, // a lock or a sleep at least as long as the break counted as taking it
-    held,               // waited, once due, for a call or full-screen work to end
+    taken,               // the break ran to its end
+    skipped,             // closed after the skip lock, before its end
+    bypassed,            // closed before the skip lock (the break then comes back)
+    postponed,           // held back a minute while the person was away
+    paused_while_idle,   // held back with the whole schedule while the person was away
+    counted_while_away,  // a lock or a sleep at least as long as the break counted as taking it
+    held,                // waited, once due, for a call or full-screen work to end
 };
 
 inline constexpr std::array<std::pair<Outcome, std::string_view>, 7> outcome_names{{

@@ -10,16 +10,22 @@ using nlohmann::json;
 
 bool is_truthy(const json& value) {
     switch (value.type()) {
-        case json::value_t::null: return false;
-        case json::value_t::boolean: return value.get<bool>();
-        case json::value_t::number_integer: return value.get<std::int64_t>() != 0;
-        case json::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
+        case json::value_t::null:
+            return false;
+        case json::value_t::boolean:
+            return value.get<bool>();
+        case json::value_t::number_integer:
+            return value.get<std::int64_t>() != 0;
+        case json::value_t::number_unsigned:
+            return value.get<std::uint64_t>() != 0;
         case json::value_t::number_float: {
             const double number = value.get<double>();
             return number != 0.0 && !std::isnan(number);
         }
-        case json::value_t::string: return !value.get_ref<const std::string&>().empty();
-        default: return true;
+        case json::value_t::string:
+            return !value.get_ref<const std::string&>().empty();
+        default:
+            return true;
     }
 }
 

@@ -61,13 +61,13 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
     router.add_sync("settings.get", [&settings](const CallContext&, const CallArguments&) -> Result<json> {
         return settings.settings();
     });
-    router.add_sync("settings.update",
-                    [&settings](const CallContext& context, const CallArguments& args) -> Result<json> {
-                        CALMORA_TRY(partial, args.object("partial"));
-                        settings.update(partial, windows::is_main_window(context) ? ChangedBy::main_window
-                                                                                  : ChangedBy::another_window);
-                        return settings.settings();
-                    });
+    router.add_sync(
+        "settings.update", [&settings](const CallContext& context, const CallArguments& args) -> Result<json> {
+            CALMORA_TRY(partial, args.object("partial"));
+            settings.update(partial,
+                            windows::is_main_window(context) ? ChangedBy::main_window : ChangedBy::another_window);
+            return settings.settings();
+        });
 
     // Breaks.
     router.add_sync("breaks.list",
@@ -98,14 +98,15 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
     settings.changed.subscribe([&windows](const json& now, const json&, ChangedBy) {
         windows.emit_to_all(windows::PageEvent::settings_changed, json{{"settings", now}});
     });
-    breaks.changed.subscribe(
-        [&windows](const json& now, const json&) { windows.emit_to_all(windows::PageEvent::breaks_changed, json{{"breaks", now}}); });
+    breaks.changed.subscribe([&windows](const json& now, const json&) {
+        windows.emit_to_all(windows::PageEvent::breaks_changed, json{{"breaks", now}});
+    });
     store.changed.subscribe([&windows](const StoreChange& change) {
         windows.emit_to_all(windows::PageEvent::store_change, json{{"path", change.path},
-                                                   {"resourceId", change.resource_id},
-                                                   {"key", change.key},
-                                                   {"value", change.value},
-                                                   {"exists", change.exists}});
+                                                                   {"resourceId", change.resource_id},
+                                                                   {"key", change.key},
+                                                                   {"value", change.value},
+                                                                   {"exists", change.exists}});
     });
 }
 

@@ -75,8 +75,9 @@ GlobalSettings read_settings(const json& record, const std::string& system_timez
     s.sound_enabled = read_bool(record, "soundEnabled").value_or(s.sound_enabled);
     s.sound_volume = read_integer(record, "soundVolume").value_or(s.sound_volume);
     s.sound_type = read_text(record, "soundType").value_or(s.sound_type);
-    s.default_skip_lock_duration = std::min(
-        read_integer(record, "defaultSkipLockDuration").value_or(s.default_skip_lock_duration), max_break_duration_seconds);
+    s.default_skip_lock_duration =
+        std::min(read_integer(record, "defaultSkipLockDuration").value_or(s.default_skip_lock_duration),
+                 max_break_duration_seconds);
     s.fullscreen_break_mode = read_bool(record, "fullscreenBreakMode").value_or(s.fullscreen_break_mode);
     s.reduced_motion = read_bool(record, "reducedMotion").value_or(s.reduced_motion);
     if (const json* hours = member(record, "workingHours"); hours && hours->is_object()) {
@@ -120,7 +121,8 @@ BreakDefinition read_break(const json& record) {
     // A lock past the break's end would lock nothing more: the break ends first.
     b.skip_after_seconds = read_integer(record, "skipAfterSeconds");
     if (b.skip_after_seconds)
-        b.skip_after_seconds = std::min(*b.skip_after_seconds, std::max<std::int64_t>(0, b.duration_seconds.value_or(0)));
+        b.skip_after_seconds =
+            std::min(*b.skip_after_seconds, std::max<std::int64_t>(0, b.duration_seconds.value_or(0)));
     b.sound_enabled = read_bool(record, "soundEnabled").value_or(false);
     b.active_days = read_days(record, "activeDays").value_or(std::vector<int>{});
     b.start_time = read_text(record, "startTime").value_or("");

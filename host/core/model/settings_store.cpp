@@ -51,7 +51,8 @@ void SettingsStore::load() {
 void SettingsStore::update(const json& given, ChangedBy by) {
     json partial = given;
     if (by == ChangedBy::another_window && partial.is_object() && partial.erase(launch_at_startup_key) > 0)
-        log::warning("[Settings] launchAtStartup is the main window's to change; another window's change of it is ignored");
+        log::warning(
+            "[Settings] launchAtStartup is the main window's to change; another window's change of it is ignored");
     json before = m_settings;
     m_settings = overlay(m_settings, partial);
     m_typed = read_settings(m_settings, m_system_timezone);

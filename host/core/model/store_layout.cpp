@@ -32,14 +32,22 @@ bool valid_utf8(const std::string& text) {
         }
         std::size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead == 0xE0) length = 3, low = 0xA0;
-        else if (lead == 0xED) length = 3, high = 0x9F;
-        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-        else if (lead == 0xF0) length = 4, low = 0x90;
-        else if (lead == 0xF4) length = 4, high = 0x8F;
-        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-        else return false;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead == 0xE0)
+            length = 3, low = 0xA0;
+        else if (lead == 0xED)
+            length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF)
+            length = 3;
+        else if (lead == 0xF0)
+            length = 4, low = 0x90;
+        else if (lead == 0xF4)
+            length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            length = 4;
+        else
+            return false;
         if (i + length > size) return false;
         if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
         for (std::size_t k = 2; k < length; ++k)
@@ -56,13 +64,27 @@ void write_string(std::string& out, const std::string& text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (byte < 0x20) {
                     out += "\\u00";
@@ -166,14 +188,28 @@ void write_value(std::string& out, const json& value, int depth) {
             out += ']';
             return;
         }
-        case json::value_t::string: write_string(out, value.get_ref<const std::string&>()); return;
-        case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-        case json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-        case json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-        case json::value_t::number_float: write_double(out, value.get<double>()); return;
-        case json::value_t::null: out += "null"; return;
-        case json::value_t::binary: throw SerializeError{"binary data has no JSON form"};
-        case json::value_t::discarded: throw SerializeError{"a value was discarded"};
+        case json::value_t::string:
+            write_string(out, value.get_ref<const std::string&>());
+            return;
+        case json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case json::value_t::number_integer:
+            out += std::to_string(value.get<std::int64_t>());
+            return;
+        case json::value_t::number_unsigned:
+            out += std::to_string(value.get<std::uint64_t>());
+            return;
+        case json::value_t::number_float:
+            write_double(out, value.get<double>());
+            return;
+        case json::value_t::null:
+            out += "null";
+            return;
+        case json::value_t::binary:
+            throw SerializeError{"binary data has no JSON form"};
+        case json::value_t::discarded:
+            throw SerializeError{"a value was discarded"};
     }
 }
 

@@ -165,8 +165,11 @@ Result<StoreHandle> StoreService::load(const std::string& path) {
         case LoadOutcome::loaded:
             for (auto& [key, value] : members.items()) store->cache[key] = std::move(value);
             break;
-        case LoadOutcome::missing: break;
-        case LoadOutcome::failed: store->set_aside_pending = true; break;
+        case LoadOutcome::missing:
+            break;
+        case LoadOutcome::failed:
+            store->set_aside_pending = true;
+            break;
     }
     const StoreHandle handle = store->handle;
     m_registry.emplace(resolved, handle);
@@ -212,8 +215,7 @@ void StoreService::delayed_save(StoreHandle handle) {
     if (!store || saved.ok()) return;
     if (!store->delayed_save_failing)
         log::warning("store file " + store->path.string() +
-                     " could not be saved; the changes stay in memory and the next save tries again: " +
-                     saved.error());
+                     " could not be saved; the changes stay in memory and the next save tries again: " + saved.error());
     store->delayed_save_failing = true;
 }
 

@@ -36,8 +36,7 @@ BusyHold::Step BusyHold::hold(const model::BreakDefinition& definition, Instant 
     } else if (!m_held->hold.ended) {
         m_held->hold.ended = now;
     }
-    const Instant longest =
-        std::clamp<std::int64_t>(settings.longest_hold_minutes, 0, 7 * 24 * 60) * Instant{60000};
+    const Instant longest = std::clamp<std::int64_t>(settings.longest_hold_minutes, 0, 7 * 24 * 60) * Instant{60000};
     if (hold_lasts(m_held->hold, now, longest)) return Step::holding;
     release(now);
     return Step::free;

@@ -19,8 +19,7 @@ std::int64_t threshold_milliseconds(std::int64_t minutes) {
 }  // namespace
 
 IdleDetector::IdleDetector(Clock& clock, TimerFactory& timers, model::SettingsStore& settings,
-                           system::IdleTimeSource& idle_time, windows::WindowService& windows,
-                           SchedulerStatus& status)
+                           system::IdleTimeSource& idle_time, windows::WindowService& windows, SchedulerStatus& status)
     : m_clock(clock),
       m_settings(settings),
       m_idle_time(idle_time),

@@ -15,8 +15,8 @@ namespace calmora::scheduler {
 
 class IdleDetector {
 public:
-    IdleDetector(Clock& clock, TimerFactory& timers, model::SettingsStore& settings,
-                 system::IdleTimeSource& idle_time, windows::WindowService& windows, SchedulerStatus& status);
+    IdleDetector(Clock& clock, TimerFactory& timers, model::SettingsStore& settings, system::IdleTimeSource& idle_time,
+                 windows::WindowService& windows, SchedulerStatus& status);
     ~IdleDetector();
     IdleDetector(const IdleDetector&) = delete;
     IdleDetector& operator=(const IdleDetector&) = delete;

@@ -93,8 +93,7 @@ void Scheduler::init() {
             m_breaks.changed.subscribe([this](const json&, const json& before) { recalculate(&before); });
         m_settings_subscription =
             m_settings.changed.subscribe([this](const json& now, const json& before, model::ChangedBy) {
-                if (member_or_null(now, "workingHours") != member_or_null(before, "workingHours"))
-                    recalculate(nullptr);
+                if (member_or_null(now, "workingHours") != member_or_null(before, "workingHours")) recalculate(nullptr);
             });
     }
     recalculate(nullptr);
@@ -256,10 +255,10 @@ void Scheduler::update_global_next_break(bool keep_overdue) {
         const bool has_entry = entry != m_state.next_trigger_times.end();
         // A break without an entry (recalculate gives every enabled break one) counts as overdue.
         const bool overdue = keep_overdue && has_entry && entry->second <= now && is_scheduled(definition);
-        const auto due = overdue ? std::optional<Instant>(entry->second)
-                                 : next_due_time(definition,
-                                                 has_entry ? std::optional<Instant>(entry->second) : std::nullopt, now,
-                                                 settings.working_hours, zone);
+        const auto due =
+            overdue ? std::optional<Instant>(entry->second)
+                    : next_due_time(definition, has_entry ? std::optional<Instant>(entry->second) : std::nullopt, now,
+                                    settings.working_hours, zone);
         if (!due) continue;
 
         if (!has_entry || entry->second != *due) {
@@ -418,8 +417,8 @@ bool Scheduler::hold_for_idleness(const model::BreakDefinition& definition, Inst
     if (pausing) {
         // The first held tick makes up for the time since the break came due; the next ones for
         // the time since the tick before, as measured on the monotonic clock.
-        const Instant lapse = m_standstill.running() ? m_standstill.lap(m_clock.monotonic())
-                                                     : std::max<Instant>(0, now - due);
+        const Instant lapse =
+            m_standstill.running() ? m_standstill.lap(m_clock.monotonic()) : std::max<Instant>(0, now - due);
         m_standstill.start(m_clock.monotonic());
         m_stood_still = true;
         shift_all_entries(lapse);
@@ -513,8 +512,9 @@ void Scheduler::trigger(const model::BreakDefinition& definition, const json& re
 }
 
 void Scheduler::present(const json& record, const BreakSession& session) {
-    m_presentation->present(record, session,
-                            [this, record](const PresentationReport& report) { on_presentation_finished(record, report); });
+    m_presentation->present(record, session, [this, record](const PresentationReport& report) {
+        on_presentation_finished(record, report);
+    });
 }
 
 // The first window of a break to go away decides: before the skip lock and the end it was an
@@ -555,7 +555,8 @@ void Scheduler::settle_ties(const BreakSession& shown, Instant now) {
         if (entry == m_state.next_trigger_times.end() || entry->second > now) continue;
         const TieOutcome outcome = settle_tie(definition, entry->second, shown.started_at, now, shown_follows);
         if (outcome.kind == TieOutcome::Kind::covered)
-            log::info("[Scheduler] " + definition.name + " came due during a break at least as long. Counting it as taken.");
+            log::info("[Scheduler] " + definition.name +
+                      " came due during a break at least as long. Counting it as taken.");
         else if (outcome.kind == TieOutcome::Kind::follows)
             m_follow_ons.insert(definition.id);
         if (outcome.due) entry->second = *outcome.due;

@@ -6,9 +6,7 @@
 namespace calmora::scheduler {
 namespace {
 
-bool contains(const std::vector<int>& days, int day) {
-    return std::find(days.begin(), days.end(), day) != days.end();
-}
+bool contains(const std::vector<int>& days, int day) { return std::find(days.begin(), days.end(), day) != days.end(); }
 
 }  // namespace
 

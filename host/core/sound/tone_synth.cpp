@@ -6,9 +6,7 @@
 
 namespace calmora::sound {
 
-AutomationTimeline& AutomationTimeline::set(double value, double time) {
-    return insert({Kind::set, value, time});
-}
+AutomationTimeline& AutomationTimeline::set(double value, double time) { return insert({Kind::set, value, time}); }
 
 AutomationTimeline& AutomationTimeline::linear_ramp(double value, double time) {
     return insert({Kind::linear_ramp, value, time});
@@ -75,8 +73,8 @@ std::vector<float> render_tone(const Tone& tone, int sample_rate) {
     double phase = 0.0;  // in cycles, kept in [0, 1)
     for (std::size_t index = 0; index < count; ++index) {
         const double time = static_cast<double>(index) / sample_rate;
-        const double wave = tone.waveform == Waveform::sine ? std::sin(2.0 * std::numbers::pi * phase)
-                                                            : (phase < 0.5 ? 1.0 : -1.0);
+        const double wave =
+            tone.waveform == Waveform::sine ? std::sin(2.0 * std::numbers::pi * phase) : (phase < 0.5 ? 1.0 : -1.0);
         samples[index] = static_cast<float>(wave * tone.gain.value_at(time));
         phase += tone.frequency.value_at(time) / sample_rate;
         phase -= std::floor(phase);

@@ -70,8 +70,7 @@ void return_freed_memory_soon() {
 }
 
 BusCallLimit::BusCallLimit(GDBusConnection* connection, std::vector<std::string> paths, std::size_t max_body_bytes)
-    : m_connection(G_DBUS_CONNECTION(g_object_ref(connection))),
-      m_state(new State{std::move(paths), max_body_bytes}) {
+    : m_connection(G_DBUS_CONNECTION(g_object_ref(connection))), m_state(new State{std::move(paths), max_body_bytes}) {
     m_filter = g_dbus_connection_add_filter(m_connection, filter, m_state,
                                             [](gpointer data) { delete static_cast<State*>(data); });
 }

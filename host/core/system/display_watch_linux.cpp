@@ -73,8 +73,8 @@ LinuxDisplayWatch::LinuxDisplayWatch(Kind kind, std::string name, int fd, Displa
     current_watch = this;
     // Xlib's own handler prints a message and ends the process with 1.
     XSetIOErrorHandler(&LinuxDisplayWatch::on_x_io_error);
-    m_watch = g_unix_fd_add(m_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &LinuxDisplayWatch::on_event,
-                            this);
+    m_watch = g_unix_fd_add(m_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                            &LinuxDisplayWatch::on_event, this);
 }
 
 LinuxDisplayWatch::~LinuxDisplayWatch() {
@@ -126,7 +126,9 @@ Result<std::unique_ptr<DisplayWatch>> DisplayWatch::open() {
     if (is_set("WAYLAND_DISPLAY")) {
         std::string name;
         auto fd = connect_wayland(name);
-        if (fd) return std::unique_ptr<DisplayWatch>(new LinuxDisplayWatch(Kind::wayland, "Wayland display " + name, *fd, nullptr));
+        if (fd)
+            return std::unique_ptr<DisplayWatch>(
+                new LinuxDisplayWatch(Kind::wayland, "Wayland display " + name, *fd, nullptr));
         failures = fd.error();
     }
     if (is_set("DISPLAY")) {

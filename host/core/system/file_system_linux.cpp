@@ -20,9 +20,7 @@ int rename_without_replacing(const std::filesystem::path& from, const std::files
     return 0;
 }
 
-int create_private_directory(const std::filesystem::path& path) {
-    return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
-}
+int create_private_directory(const std::filesystem::path& path) { return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
 
 std::filesystem::path own_executable_path() {
     std::error_code error;

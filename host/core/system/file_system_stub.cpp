@@ -21,15 +21,15 @@ int rename_without_replacing(const std::filesystem::path& from, const std::files
     g_object_unref(target);
     if (moved) return 0;
     int code = EIO;
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_EXISTS)) code = EEXIST;
-    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) code = ENOENT;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_EXISTS))
+        code = EEXIST;
+    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+        code = ENOENT;
     g_error_free(error);
     return code;
 }
 
-int create_private_directory(const std::filesystem::path& path) {
-    return g_mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
-}
+int create_private_directory(const std::filesystem::path& path) { return g_mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
 
 std::filesystem::path own_executable_path() { return {}; }
 

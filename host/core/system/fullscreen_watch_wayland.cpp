@@ -147,8 +147,10 @@ private:
     }
 
     void release(Window& window) {
-        if (m_wlr) zwlr_foreign_toplevel_handle_v1_destroy(static_cast<zwlr_foreign_toplevel_handle_v1*>(window.object));
-        else org_kde_plasma_window_destroy(static_cast<org_kde_plasma_window*>(window.object));
+        if (m_wlr)
+            zwlr_foreign_toplevel_handle_v1_destroy(static_cast<zwlr_foreign_toplevel_handle_v1*>(window.object));
+        else
+            org_kde_plasma_window_destroy(static_cast<org_kde_plasma_window*>(window.object));
     }
 
     // wlroots: each toplevel's app_id and state, complete at "done".
@@ -196,15 +198,13 @@ private:
         if (org_kde_plasma_window_management_get_version(manager) >=
             ORG_KDE_PLASMA_WINDOW_MANAGEMENT_WINDOW_WITH_UUID_SINCE_VERSION)
             return;
-        static_cast<Connection*>(data)->follow_plasma_window([&] {
-            return org_kde_plasma_window_management_get_window(manager, id);
-        });
+        static_cast<Connection*>(data)->follow_plasma_window(
+            [&] { return org_kde_plasma_window_management_get_window(manager, id); });
     }
     static void on_plasma_window_with_uuid(void* data, org_kde_plasma_window_management* manager, std::uint32_t,
                                            const char* uuid) {
-        static_cast<Connection*>(data)->follow_plasma_window([&] {
-            return org_kde_plasma_window_management_get_window_by_uuid(manager, uuid);
-        });
+        static_cast<Connection*>(data)->follow_plasma_window(
+            [&] { return org_kde_plasma_window_management_get_window_by_uuid(manager, uuid); });
     }
 
     template <typename GetWindow>

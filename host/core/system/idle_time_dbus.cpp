@@ -11,8 +11,8 @@ namespace {
 // Calls a method without arguments on the session bus and gives its reply, or the error. A service
 // that is not running is not started for the question; an answer that takes longer than half a
 // second counts as none.
-Result<GVariant*> call_session_method(const char* service, const char* path, const char* interface,
-                                      const char* method, const GVariantType* reply_type) {
+Result<GVariant*> call_session_method(const char* service, const char* path, const char* interface, const char* method,
+                                      const GVariantType* reply_type) {
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!connection) {

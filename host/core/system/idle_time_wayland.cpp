@@ -37,8 +37,7 @@ struct WaylandIdleTimeSource::Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    static void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                          std::uint32_t) {
+    static void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
         auto* self = static_cast<Connection*>(data);
         if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat)
             self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));

@@ -57,10 +57,10 @@ void GioLinkOpener::open(const std::string& address, std::function<void(Status)>
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         // No parent window: the portal may show its own chooser over whatever has the focus.
-        call_on_session_bus({"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                             "org.freedesktop.portal.OpenURI", "OpenURI",
-                             g_variant_new("(ssa{sv})", "", address.c_str(), &options), "(o)"},
-                            m_cancellable, std::move(done));
+        call_on_session_bus(
+            {"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.OpenURI",
+             "OpenURI", g_variant_new("(ssa{sv})", "", address.c_str(), &options), "(o)"},
+            m_cancellable, std::move(done));
         return;
     }
     auto* request = new Request{std::move(done), G_CANCELLABLE(g_object_ref(m_cancellable))};

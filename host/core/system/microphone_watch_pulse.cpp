@@ -49,7 +49,8 @@ const PulseIntrospection& pulse() {
                    resolve_symbol(glib, "pa_glib_mainloop_free", l.mainloop_free) &&
                    resolve_symbol(core, "pa_context_new", l.context_new) &&
                    resolve_symbol(core, "pa_context_set_state_callback", l.set_state_callback) &&
-                   resolve_symbol(core, "pa_context_connect", l.connect) && resolve_symbol(core, "pa_context_get_state", l.get_state) &&
+                   resolve_symbol(core, "pa_context_connect", l.connect) &&
+                   resolve_symbol(core, "pa_context_get_state", l.get_state) &&
                    resolve_symbol(core, "pa_context_set_subscribe_callback", l.set_subscribe_callback) &&
                    resolve_symbol(core, "pa_context_subscribe", l.subscribe) &&
                    resolve_symbol(core, "pa_context_get_source_info_list", l.source_list) &&
@@ -119,8 +120,8 @@ private:
         const pa_context_state_t state = pa.get_state(context);
         if (state == PA_CONTEXT_READY) {
             pa.set_subscribe_callback(context, &PulseMicrophoneWatch::on_change, self);
-            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE |
-                                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
+            const auto mask =
+                static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
             if (pa_operation* operation = pa.subscribe(context, mask, nullptr, nullptr)) pa.operation_unref(operation);
             self->read_lists();
         } else if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {

@@ -12,8 +12,7 @@ class Notifier {
 public:
     virtual ~Notifier() = default;
     // Posts a notification; `done` (optional) learns whether the server took it.
-    virtual void notify(const std::string& title, const std::string& body,
-                        std::function<void(Status)> done = {}) = 0;
+    virtual void notify(const std::string& title, const std::string& body, std::function<void(Status)> done = {}) = 0;
 
     // A notification with one action button, where the server offers actions; `action.invoked`
     // runs when the person chooses it. Without actions it is a plain notification.

@@ -52,8 +52,8 @@ GVariant* DbusNotifier::notify_parameters(const std::string& title, const std::s
     // Servers read the body as markup (the summary as plain text): a break named "<b>Walk</b>"
     // must show just so, not in bold.
     gchar* text = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
-    GVariant* parameters = g_variant_new("(susssasa{sv}i)", "Calmora", 0u, m_icon.c_str(), title.c_str(), text,
-                                         &actions, &hints, -1);
+    GVariant* parameters =
+        g_variant_new("(susssasa{sv}i)", "Calmora", 0u, m_icon.c_str(), title.c_str(), text, &actions, &hints, -1);
     g_free(text);
     return parameters;
 }

@@ -25,8 +25,7 @@ public:
     DbusNotifier(const DbusNotifier&) = delete;
     DbusNotifier& operator=(const DbusNotifier&) = delete;
 
-    void notify(const std::string& title, const std::string& body,
-                std::function<void(Status)> done = {}) override;
+    void notify(const std::string& title, const std::string& body, std::function<void(Status)> done = {}) override;
     // The action goes with its own key; the server's ActionInvoked signal for that
     // notification runs it. Only signals from the owner of
     // org.freedesktop.Notifications are heard, and only for notifications this notifier posted.

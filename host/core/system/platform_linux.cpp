@@ -16,9 +16,8 @@ Platform make_platform(const PlatformIdentity& identity) {
     platform.idle_time = make_system_idle_time_source();
     platform.notifier = std::make_unique<DbusNotifier>(identity.notification_icon);
     platform.sound_output = std::make_unique<PulseSoundOutput>();
-    platform.launch_at_login = std::make_unique<XdgAutostart>(XdgAutostart::default_directory(),
-                                                               identity.application_id, identity.product_name,
-                                                               identity.executable);
+    platform.launch_at_login = std::make_unique<XdgAutostart>(
+        XdgAutostart::default_directory(), identity.application_id, identity.product_name, identity.executable);
     platform.opener = std::make_unique<GioLinkOpener>();
     platform.tray_icons = std::make_unique<SniTrayIconService>();
     platform.sleep_monitor = std::make_unique<LogindSleepMonitor>();

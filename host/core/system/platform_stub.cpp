@@ -18,10 +18,10 @@ class AnswersLater {
 protected:
     void answer(std::function<void(Status)> done, Status status) {
         if (!done) return;
-        post_to_main_context(g_main_context_get_thread_default(),
-                             [alive = std::weak_ptr<bool>(m_alive), done = std::move(done), status = std::move(status)] {
-                                 if (!alive.expired()) done(status);
-                             });
+        post_to_main_context(g_main_context_get_thread_default(), [alive = std::weak_ptr<bool>(m_alive),
+                                                                   done = std::move(done), status = std::move(status)] {
+            if (!alive.expired()) done(status);
+        });
     }
 
 private:
@@ -30,7 +30,9 @@ private:
 
 class NoIdleTime final : public IdleTimeSource {
 public:
-    Result<std::int64_t> idle_milliseconds() override { return Error{"this system's idle time is not known to Calmora"}; }
+    Result<std::int64_t> idle_milliseconds() override {
+        return Error{"this system's idle time is not known to Calmora"};
+    }
 };
 
 class NoNotifier final : public Notifier, AnswersLater {

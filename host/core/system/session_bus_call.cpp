@@ -45,8 +45,8 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     GCancellable* cancellable = request->cancellable;
     const GVariantType* reply_type = call.reply_type.empty() ? nullptr : G_VARIANT_TYPE(call.reply_type.c_str());
     g_dbus_connection_call(connection, call.destination.c_str(), call.object_path.c_str(), call.interface.c_str(),
-                           call.method.c_str(), call.parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1,
-                           cancellable, on_answer, request.release());
+                           call.method.c_str(), call.parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
+                           on_answer, request.release());
     g_object_unref(connection);
 }
 

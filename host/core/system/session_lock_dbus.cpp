@@ -47,7 +47,8 @@ void DbusSessionLockMonitor::on_system_bus(GObject*, GAsyncResult* result, gpoin
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_finish(result, &error);
     if (!bus) {
-        if (!cancelled(error)) log::debug(std::string("no system bus, so no word of the session lock: ") + error->message);
+        if (!cancelled(error))
+            log::debug(std::string("no system bus, so no word of the session lock: ") + error->message);
         g_error_free(error);
         return;
     }
@@ -59,7 +60,8 @@ void DbusSessionLockMonitor::on_session_bus(GObject*, GAsyncResult* result, gpoi
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_finish(result, &error);
     if (!bus) {
-        if (!cancelled(error)) log::debug(std::string("no session bus, so no word of the screensaver: ") + error->message);
+        if (!cancelled(error))
+            log::debug(std::string("no session bus, so no word of the screensaver: ") + error->message);
         g_error_free(error);
         return;
     }
@@ -109,10 +111,9 @@ void DbusSessionLockMonitor::on_session_found(GObject* source, GAsyncResult* res
 }
 
 void DbusSessionLockMonitor::listen_to_login_session(const std::string& path) {
-    m_session_subscriptions[0] =
-        g_dbus_connection_signal_subscribe(m_system_bus, logind_name, session_interface, nullptr, path.c_str(), nullptr,
-                                           G_DBUS_SIGNAL_FLAGS_NONE, &DbusSessionLockMonitor::on_session_signal, this,
-                                           nullptr);
+    m_session_subscriptions[0] = g_dbus_connection_signal_subscribe(
+        m_system_bus, logind_name, session_interface, nullptr, path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &DbusSessionLockMonitor::on_session_signal, this, nullptr);
     m_session_subscriptions[1] = g_dbus_connection_signal_subscribe(
         m_system_bus, logind_name, "org.freedesktop.DBus.Properties", "PropertiesChanged", path.c_str(),
         session_interface, G_DBUS_SIGNAL_FLAGS_NONE, &DbusSessionLockMonitor::on_session_signal, this, nullptr);

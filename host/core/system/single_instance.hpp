@@ -31,9 +31,9 @@ struct Handover {
 class SingleInstance {
 public:
     enum class Outcome {
-        primary,     // this process is the one instance; it listens for hand-overs
-        handed_over, // another instance runs and took the hand-over; this process ends
-        unguarded,   // the check itself failed; this process runs without the guard
+        primary,      // this process is the one instance; it listens for hand-overs
+        handed_over,  // another instance runs and took the hand-over; this process ends
+        unguarded,    // the check itself failed; this process runs without the guard
     };
 
     static constexpr std::chrono::milliseconds default_deadline{2000};
@@ -45,7 +45,8 @@ public:
                             std::chrono::milliseconds deadline = default_deadline);
     SingleInstance(std::string application_id, std::filesystem::path directory,
                    std::chrono::milliseconds deadline = default_deadline)
-        : SingleInstance(std::move(application_id), std::vector<std::filesystem::path>{std::move(directory)}, deadline) {}
+        : SingleInstance(std::move(application_id), std::vector<std::filesystem::path>{std::move(directory)},
+                         deadline) {}
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

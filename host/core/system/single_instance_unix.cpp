@@ -76,11 +76,12 @@ bool write_all(int fd, const std::string& text) {
 Status ensure_private_directory(const std::filesystem::path& directory) {
     if (mkdir(directory.c_str(), 0700) == 0) {
         // The file-creation mask may have taken more than the group's and others' rights.
-        if (chmod(directory.c_str(), 0700) != 0) return Error{errno_text(("restricting " + directory.string()).c_str())};
+        if (chmod(directory.c_str(), 0700) != 0)
+            return Error{errno_text(("restricting " + directory.string()).c_str())};
         return ok_status();
     }
     if (errno != EEXIST) return Error{errno_text(("creating " + directory.string()).c_str())};
-    struct stat info{};
+    struct stat info = {};
     if (lstat(directory.c_str(), &info) != 0) return Error{errno_text(("checking " + directory.string()).c_str())};
     if (!S_ISDIR(info.st_mode) || info.st_uid != getuid())
         return Error{directory.string() + " is not a folder of this user"};
@@ -263,8 +264,8 @@ gboolean SingleInstance::on_readable(gint, GIOCondition, gpointer data) {
 gboolean SingleInstance::on_deadline(gpointer data) {
     auto* connection = static_cast<Connection*>(data);
     connection->deadline = 0;
-    connection->owner->drop(*connection, "sent no whole hand-over within " +
-                                             std::to_string(connection->owner->m_deadline.count()) + " ms");
+    connection->owner->drop(
+        *connection, "sent no whole hand-over within " + std::to_string(connection->owner->m_deadline.count()) + " ms");
     return G_SOURCE_REMOVE;
 }
 

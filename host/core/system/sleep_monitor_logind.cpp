@@ -38,8 +38,8 @@ void LogindSleepMonitor::on_bus(GObject*, GAsyncResult* result, gpointer data) {
 void LogindSleepMonitor::listen(GDBusConnection* bus) {
     m_bus = G_DBUS_CONNECTION(g_object_ref(bus));
     m_subscription = g_dbus_connection_signal_subscribe(
-        m_bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
-        "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &LogindSleepMonitor::on_signal, this, nullptr);
+        m_bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep", "/org/freedesktop/login1",
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &LogindSleepMonitor::on_signal, this, nullptr);
 }
 
 void LogindSleepMonitor::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,

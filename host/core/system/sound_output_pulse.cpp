@@ -37,7 +37,7 @@ namespace {
 
 // Small chunks keep a stream responsive to `closing`; a short server-side buffer keeps the time
 // that a closing stream still blocks in a write short.
-constexpr std::size_t chunk_frames = 960;                // 20 ms at 48 kHz
+constexpr std::size_t chunk_frames = 960;  // 20 ms at 48 kHz
 constexpr std::uint64_t target_buffer_microseconds = 100'000;
 
 // libpulse is loaded with the first sound rather than at start: with the decoders it brings in

@@ -101,7 +101,7 @@ namespace {
 GTimeZone* load_known_zone(const std::string& name) {
     if (!is_zone_name(name)) return nullptr;
     const std::filesystem::path file = zoneinfo_directory / name;
-    struct stat status{};
+    struct stat status = {};
     if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !starts_with_tzif(file)) return nullptr;
     return g_time_zone_new_identifier(file.c_str());
 }
@@ -193,8 +193,8 @@ std::vector<std::string> current_zone_names(std::string_view tzdata_zi) {
         const std::size_t name_start = line.find_first_not_of(" \t", 1);
         if (name_start == std::string_view::npos) continue;
         const std::size_t name_end = line.find_first_of(" \t\r", name_start);
-        names.emplace_back(line.substr(name_start, name_end == std::string_view::npos ? std::string_view::npos
-                                                                                       : name_end - name_start));
+        names.emplace_back(line.substr(
+            name_start, name_end == std::string_view::npos ? std::string_view::npos : name_end - name_start));
     }
     return place_zones_and_utc(std::move(names));
 }

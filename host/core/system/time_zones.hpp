@@ -17,9 +17,9 @@ namespace calmora::system {
 
 // Where the system's zone name may come from, in the order they are consulted.
 struct TimezoneSources {
-    std::optional<std::string> tz_variable;          // $TZ
-    std::optional<std::string> etc_timezone;         // the text of /etc/timezone
-    std::optional<std::string> localtime_link;       // the target of the /etc/localtime symlink
+    std::optional<std::string> tz_variable;            // $TZ
+    std::optional<std::string> etc_timezone;           // the text of /etc/timezone
+    std::optional<std::string> localtime_link;         // the target of the /etc/localtime symlink
     std::optional<std::string> glib_local_identifier;  // GLib's identifier of the local zone
 };
 

@@ -46,7 +46,8 @@ public:
     // Whether the icon `id` exists (it was created and not removed).
     virtual bool exists(const std::string& id) const = 0;
     // Creates the icon; `done` learns whether a tray took it. The icon exists only after success.
-    virtual void create(const TrayIconOptions& options, TrayClickHandler on_click, std::function<void(Status)> done) = 0;
+    virtual void create(const TrayIconOptions& options, TrayClickHandler on_click,
+                        std::function<void(Status)> done) = 0;
     virtual Status remove(const std::string& id) = 0;
     // Whether a tray on the desktop holds the icon `id` now.
     virtual bool shown(const std::string& id) const = 0;

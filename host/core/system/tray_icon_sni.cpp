@@ -107,7 +107,7 @@ struct SniTrayIconService::Item {
     std::unique_ptr<TrayMenu> menu;
     std::unique_ptr<BusCallLimit> call_limit;
     unsigned name_ownership = 0;
-    unsigned retry_source = 0;  // a registration asked again after a moment
+    unsigned retry_source = 0;    // a registration asked again after a moment
     std::string registered_with;  // the watcher that holds the item; empty while none does
     unsigned drop_subscription = 0;
     int reoffers_left = reoffers_after_a_drop;
@@ -168,8 +168,7 @@ struct SniTrayIconService::Item {
         if (property == "Status") return g_variant_new_string("Active");
         if (property == "WindowId") return g_variant_new_int32(0);
         if (property == "IconName") return g_variant_new_string(item->options.icon_name.c_str());
-        if (property == "IconPixmap")
-            return pixmaps(item->pixmap, item->image_width, item->image_height);
+        if (property == "IconPixmap") return pixmaps(item->pixmap, item->image_width, item->image_height);
         if (property == "ToolTip")
             return g_variant_new("(s@a(iiay)ss)", "", pixmaps({}, 0, 0), item->options.tooltip.c_str(), "");
         if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
@@ -182,8 +181,8 @@ struct SniTrayIconService::Item {
 
 namespace {
 
-const GDBusInterfaceVTable item_vtable = {SniTrayIconService::Item::on_method_call,
-                                          SniTrayIconService::Item::on_get_property, nullptr, {}};
+const GDBusInterfaceVTable item_vtable = {
+    SniTrayIconService::Item::on_method_call, SniTrayIconService::Item::on_get_property, nullptr, {}};
 
 }  // namespace
 
@@ -193,15 +192,11 @@ SniTrayIconService::SniTrayIconService() {
                                        &SniTrayIconService::on_watcher_vanished, this, nullptr);
 }
 
-SniTrayIconService::~SniTrayIconService() {
-    g_bus_unwatch_name(m_watcher_watch);
-}
+SniTrayIconService::~SniTrayIconService() { g_bus_unwatch_name(m_watcher_watch); }
 
 bool SniTrayIconService::exists(const std::string& id) const { return m_item && m_item->options.id == id; }
 
-bool SniTrayIconService::shown(const std::string& id) const {
-    return exists(id) && !m_item->registered_with.empty();
-}
+bool SniTrayIconService::shown(const std::string& id) const { return exists(id) && !m_item->registered_with.empty(); }
 
 void SniTrayIconService::create(const TrayIconOptions& options, TrayClickHandler on_click,
                                 std::function<void(Status)> done) {
@@ -229,9 +224,10 @@ void SniTrayIconService::create(const TrayIconOptions& options, TrayClickHandler
                 return;
             }
             item->connection = connection;
-            item->call_limit = std::make_unique<BusCallLimit>(connection, std::vector<std::string>{item_path, tray_menu_path});
-            item->object_registration = g_dbus_connection_register_object(
-                connection, item_path, item_interface_info(), &item_vtable, item, nullptr, &error);
+            item->call_limit =
+                std::make_unique<BusCallLimit>(connection, std::vector<std::string>{item_path, tray_menu_path});
+            item->object_registration = g_dbus_connection_register_object(connection, item_path, item_interface_info(),
+                                                                          &item_vtable, item, nullptr, &error);
             if (item->object_registration == 0) {
                 item->service.finish_creation(Error{"cannot export the tray icon: " + take_message(error)});
                 return;

@@ -127,8 +127,8 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char*, con
         gint32 parent = 0, depth = -1;
         g_variant_get(parameters, "(ii@as)", &parent, &depth, nullptr);
         if (!known_item(parent)) return return_unknown_item(invocation, parent);
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(u@(ia{sv}av))", layout_revision, item_layout(parent, depth)));
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(u@(ia{sv}av))", layout_revision, item_layout(parent, depth)));
     } else if (name == "GetGroupProperties") {
         GVariantIter* ids = nullptr;
         g_variant_get(parameters, "(ai@as)", &ids, nullptr);
@@ -138,7 +138,8 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char*, con
         while (g_variant_iter_loop(ids, "i", &id))
             if (known_item(id)) g_variant_builder_add(&builder, "(i@a{sv})", id, item_properties(id));
         g_variant_iter_free(ids);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&builder)));
+        g_dbus_method_invocation_return_value(invocation,
+                                              g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&builder)));
     } else if (name == "GetProperty") {
         gint32 id = 0;
         const char* property = nullptr;
@@ -180,8 +181,9 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char*, con
     } else if (name == "AboutToShow") {
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
     } else {  // AboutToShowGroup
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                                                        g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                                      g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
     }
 }
 

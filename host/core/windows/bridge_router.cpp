@@ -13,10 +13,13 @@ bool is_break_window(const std::string& label) { return label.starts_with(protoc
 
 bool grants(Grant grant, const std::string& label) {
     switch (grant) {
-        case Grant::main_window: return label == protocol::main_window_label;
-        case Grant::all_but_break_windows: return !is_break_window(label);
+        case Grant::main_window:
+            return label == protocol::main_window_label;
+        case Grant::all_but_break_windows:
+            return !is_break_window(label);
         case Grant::host_command:
-        case Grant::all_windows: return true;
+        case Grant::all_windows:
+            return true;
     }
     return false;
 }

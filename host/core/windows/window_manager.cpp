@@ -272,7 +272,8 @@ void WindowManager::handle(protocol::to_core::Message message) {
                 answer_monitor_requests(m_monitors);
                 if (changed) monitors_changed.emit(m_monitors);
             } else if constexpr (std::is_same_v<T, WindowCreated>) {
-                if (auto label = label_of(m.window_id)) window_events.emit(WindowEvent{*label, WindowEventKind::created});
+                if (auto label = label_of(m.window_id))
+                    window_events.emit(WindowEvent{*label, WindowEventKind::created});
             } else if constexpr (std::is_same_v<T, WindowFailed>) {
                 const auto label = label_of(m.window_id);
                 log::error("failed to create window " + label.value_or("?") + ": " + m.error);

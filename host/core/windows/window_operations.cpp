@@ -7,9 +7,8 @@ namespace calmora::windows {
 namespace {
 
 nlohmann::json monitor_to_json(const Monitor& monitor) {
-    return {{"name", monitor.name},     {"x", monitor.x},
-            {"y", monitor.y},           {"width", monitor.width},
-            {"height", monitor.height}, {"scaleFactor", monitor.scale_factor},
+    return {{"name", monitor.name},       {"x", monitor.x},           {"y", monitor.y},
+            {"width", monitor.width},     {"height", monitor.height}, {"scaleFactor", monitor.scale_factor},
             {"primary", monitor.primary}, {"model", monitor.model}};
 }
 

@@ -92,7 +92,8 @@ void WindowServerConnection::send(const protocol::to_server::Message& message) {
         // instead, and a page waiting for a reply still gets one.
         log::error("message to the window server dropped: " + frame.error());
         if (const auto* reply = std::get_if<protocol::to_server::ReplyCall>(&message))
-            send(protocol::to_server::ReplyCall{reply->call_id, false, nullptr, "the reply is too large: " + frame.error()});
+            send(protocol::to_server::ReplyCall{reply->call_id, false, nullptr,
+                                                "the reply is too large: " + frame.error()});
         return;
     }
     m_outgoing += *frame;
@@ -201,12 +202,15 @@ void WindowServerConnection::broken() {
     // Closing our end tells the server to go; its end is reported when the process is gone.
     close_socket();
     if (m_pid > 0 && m_kill_timeout == 0)
-        m_kill_timeout = g_timeout_add(end_grace_ms, [](gpointer data) -> gboolean {
-            auto* self = static_cast<WindowServerConnection*>(data);
-            self->m_kill_timeout = 0;
-            if (self->m_pid > 0) kill(self->m_pid, SIGKILL);
-            return G_SOURCE_REMOVE;
-        }, this);
+        m_kill_timeout = g_timeout_add(
+            end_grace_ms,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<WindowServerConnection*>(data);
+                self->m_kill_timeout = 0;
+                if (self->m_pid > 0) kill(self->m_pid, SIGKILL);
+                return G_SOURCE_REMOVE;
+            },
+            this);
 }
 
 void WindowServerConnection::close_socket() {

@@ -20,7 +20,8 @@ public:
 class HostCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        app::register_host_commands(router, [this] { ++quit_requests; }, idle_time);
+        const auto count_quit = [this] { ++quit_requests; };
+        app::register_host_commands(router, count_quit, idle_time);
     }
     windows::BridgeRouter router{app::permission_table()};
     FixedIdleTime idle_time;

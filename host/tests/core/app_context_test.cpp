@@ -26,9 +26,14 @@ TEST(FindWindowServer, TakesTheOneBesideTheCoreFirstThenTheInstalledOne) {
         {"installed", {"libexec/calmora/calmora-ui"}, {}, "libexec/calmora/calmora-ui"},
         {"both: the build folder wins", {"bin/calmora-ui", "libexec/calmora/calmora-ui"}, {}, "bin/calmora-ui"},
         {"not executable beside", {"libexec/calmora/calmora-ui"}, {"bin/calmora-ui"}, "libexec/calmora/calmora-ui"},
-        {"a folder of that name beside", {"libexec/calmora/calmora-ui", "bin/calmora-ui/x"}, {}, "libexec/calmora/calmora-ui"},
+        {"a folder of that name beside",
+         {"libexec/calmora/calmora-ui", "bin/calmora-ui/x"},
+         {},
+         "libexec/calmora/calmora-ui"},
         {"none: named beside for the message", {}, {"libexec/calmora/calmora-ui"}, "bin/calmora-ui"},
-        {"another program's folder is not searched", {"libexec/calmora-ui", "libexec/other/calmora-ui"}, {},
+        {"another program's folder is not searched",
+         {"libexec/calmora-ui", "libexec/other/calmora-ui"},
+         {},
          "bin/calmora-ui"},
     };
     for (const auto& c : cases) {

@@ -21,8 +21,9 @@ class Permissions : public SchedulerTest {
 protected:
     Permissions() {
         start();
-        app::register_bridge_operations(router, {[this] { ++quit_requests; }, idle_time, window_service, *store_service,
-                                                 *settings, *breaks, *scheduler, audio, launch_at_login, opener, history});
+        app::register_bridge_operations(
+            router, {[this] { ++quit_requests; }, idle_time, window_service, *store_service, *settings, *breaks,
+                     *scheduler, audio, launch_at_login, opener, history});
         window_service.create_window("main", {});
     }
 
@@ -91,8 +92,14 @@ TEST_F(Permissions, HostCommandsAndTheSetForAllWindowsServeEveryWindow) {
 
 TEST_F(Permissions, APageThatCalmoraDidNotServeGetsNothing) {
     // Arguments that would make every operation act, had it been allowed.
-    const json args = {{"name", "x"}, {"url", "https://calmora.example/"}, {"partial", {{"soundVolume", 7}}},
-                       {"seconds", 60}, {"path", "calmora_store.json"}, {"id", "water"}, {"x", 1}, {"y", 2}};
+    const json args = {{"name", "x"},
+                       {"url", "https://calmora.example/"},
+                       {"partial", {{"soundVolume", 7}}},
+                       {"seconds", 60},
+                       {"path", "calmora_store.json"},
+                       {"id", "water"},
+                       {"x", 1},
+                       {"y", 2}};
     const json settings_before = settings->settings();
     for (const char* origin : {"https://calmora.example", "file://", "calmora://other", ""}) {
         for (const auto& [op, grant] : app::permission_table()) {
@@ -177,14 +184,15 @@ TEST_F(Permissions, OnlyTheMainWindowSwitchesLaunchAtLoginWhateverRouteItTakes) 
     // The other fields of such a change are applied; the next start leaves the entry alone.
     settings->update({{"launchAtStartup", false}});
     launch_at_login.registered = false;
-    EXPECT_TRUE(call(router, "settings.update", {{"partial", {{"launchAtStartup", true}, {"soundVolume", 0.25}}}},
-                     "tray").ok);
+    EXPECT_TRUE(
+        call(router, "settings.update", {{"partial", {{"launchAtStartup", true}, {"soundVolume", 0.25}}}}, "tray").ok);
     EXPECT_EQ(settings->settings()["soundVolume"], 0.25);
     json record = settings->settings();
     record["launchAtStartup"] = true;
     record["soundVolume"] = 0.5;
-    EXPECT_TRUE(call(router, "store.set", {{"rid", store}, {"key", model::settings_key}, {"value", record}},
-                     "break_window_0").ok);
+    EXPECT_TRUE(
+        call(router, "store.set", {{"rid", store}, {"key", model::settings_key}, {"value", record}}, "break_window_0")
+            .ok);
     EXPECT_EQ(call(router, "store.get", {{"rid", store}, {"key", model::settings_key}}, "main").value[0]["soundVolume"],
               0.5);
     EXPECT_EQ(stored_launch_at_startup(), false);

@@ -25,14 +25,14 @@ TEST(TrayWindowPosition, CentredOnTheClickInsideTheMonitorAboveOrBelowIt) {
     const ScreenSize wide{2880, 1800};
     const ScreenSize doubled{2880, 1800, 2.0};
     const std::vector<Case> cases = {
-        {ScreenPoint{1000, 12}, wide, ScreenPoint{870, 22}},     // a tray at the top: below the click
-        {ScreenPoint{2850, 12}, wide, ScreenPoint{2610, 22}},    // near the right edge: pulled inside
-        {ScreenPoint{1000, 1780}, wide, ScreenPoint{870, 1430}}, // a tray at the bottom: above the click
-        {ScreenPoint{2620, 900}, wide, ScreenPoint{2490, 910}},  // the middle counts as the upper half
-        {ScreenPoint{2751, 901}, wide, ScreenPoint{2610, 551}},  // one pixel past both lines
-        {ScreenPoint{40, 12}, wide, ScreenPoint{-90, 22}},       // the left edge is not guarded
-        {std::nullopt, wide, std::nullopt},                      // a click without a position
-        {ScreenPoint{1000, 12}, std::nullopt, std::nullopt},     // no monitor found
+        {ScreenPoint{1000, 12}, wide, ScreenPoint{870, 22}},      // a tray at the top: below the click
+        {ScreenPoint{2850, 12}, wide, ScreenPoint{2610, 22}},     // near the right edge: pulled inside
+        {ScreenPoint{1000, 1780}, wide, ScreenPoint{870, 1430}},  // a tray at the bottom: above the click
+        {ScreenPoint{2620, 900}, wide, ScreenPoint{2490, 910}},   // the middle counts as the upper half
+        {ScreenPoint{2751, 901}, wide, ScreenPoint{2610, 551}},   // one pixel past both lines
+        {ScreenPoint{40, 12}, wide, ScreenPoint{-90, 22}},        // the left edge is not guarded
+        {std::nullopt, wide, std::nullopt},                       // a click without a position
+        {ScreenPoint{1000, 12}, std::nullopt, std::nullopt},      // no monitor found
         // Doubled: the window is 520 x 680 physical pixels and the margin 20, so it stays inside.
         {ScreenPoint{1000, 12}, doubled, ScreenPoint{740, 32}},
         {ScreenPoint{2850, 12}, doubled, ScreenPoint{2340, 32}},
@@ -49,20 +49,18 @@ TEST(TrayWindowPosition, AClickOffTheMonitorCountsAtItsNearestPixelWithoutOverfl
         ScreenPoint position;
     };
     const std::vector<Case> cases = {
-        {{most, most}, {2610, 1449}},    // the bottom-right pixel: inside, above the click
-        {{least, least}, {-130, 10}},    // the top-left pixel: below the click
-        {{most, least}, {2610, 10}},
-        {{least, most}, {-130, 1449}},
-        {{-5, -40}, {-130, 10}},
-        {{0, 0}, {-130, 10}},
-        {{5000, 900}, {2610, 910}},      // right of the monitor, on the middle line
-        {{1000, 1800}, {870, 1449}},     // one pixel below the last row
+        {{most, most}, {2610, 1449}},  // the bottom-right pixel: inside, above the click
+        {{least, least}, {-130, 10}},  // the top-left pixel: below the click
+        {{most, least}, {2610, 10}},  {{least, most}, {-130, 1449}}, {{-5, -40}, {-130, 10}},
+        {{0, 0}, {-130, 10}},         {{5000, 900}, {2610, 910}},  // right of the monitor, on the middle line
+        {{1000, 1800}, {870, 1449}},                               // one pixel below the last row
     };
     for (const auto& c : cases)
         EXPECT_EQ(tray_window_position(c.click, ScreenSize{2880, 1800}), c.position)
             << "a click at " << c.click.x << "," << c.click.y;
     EXPECT_EQ(tray_window_position(ScreenPoint{10, 10}, ScreenSize{0, 1800}), std::nullopt) << "an empty monitor";
-    EXPECT_EQ(tray_window_position(ScreenPoint{most, most}, ScreenSize{most, most}), (ScreenPoint{most - 270, most - 351}));
+    EXPECT_EQ(tray_window_position(ScreenPoint{most, most}, ScreenSize{most, most}),
+              (ScreenPoint{most - 270, most - 351}));
 }
 
 TEST(DefaultWindowIcon, IsTheThirtyTwoPixelIconInStraightRgba) {
@@ -203,7 +201,8 @@ TEST_F(TrayTest, TheFirstClickMakesTheHiddenTrayWindowAndShowsItNextToTheClick) 
 
     window_service.actions.clear();
     click(ScreenPoint{1000, 12});
-    EXPECT_EQ(window_service.actions, std::vector<std::string>{"hide tray"}) << "a click on the visible window hides it";
+    EXPECT_EQ(window_service.actions, std::vector<std::string>{"hide tray"})
+        << "a click on the visible window hides it";
 
     window_service.actions.clear();
     click(ScreenPoint{1000, 1780});
@@ -223,8 +222,8 @@ TEST_F(TrayTest, PlacementUsesThePrimaryMonitorInPhysicalPixels) {
     window_service.monitors = std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true}};
     const std::vector<std::pair<ScreenPoint, std::string>> clicks = {
         {{1000, 12}, "move tray 740,32"},
-        {{2850, 12}, "move tray 2340,32"},    // inside the physical width, not the logical one
-        {{1000, 1780}, "move tray 740,1080"}, // the lower half of the physical height
+        {{2850, 12}, "move tray 2340,32"},     // inside the physical width, not the logical one
+        {{1000, 1780}, "move tray 740,1080"},  // the lower half of the physical height
     };
     for (const auto& [at, move] : clicks) {
         window_service.actions.clear();
@@ -248,11 +247,11 @@ TEST_F(TrayTest, TheWindowOpensOnTheMonitorThatHoldsTheClick) {
         std::string move;
     };
     const std::vector<Case> cases = {
-        {{4788, 30}, "move tray 4530,40"},     // DUMMY1's top-right corner: pulled inside its right edge
-        {{3000, 1070}, "move tray 2870,720"},  // DUMMY1's lower half: above the click
-        {{3500, 500}, "move tray 3370,510"},   // DUMMY1's upper half: below the click
-        {{2879, 12}, "move tray 2610,22"},     // DUMMY0's last column
-        {{4000, 1500}, "move tray 2610,1150"}, // on no monitor: the primary one, at its nearest pixel
+        {{4788, 30}, "move tray 4530,40"},      // DUMMY1's top-right corner: pulled inside its right edge
+        {{3000, 1070}, "move tray 2870,720"},   // DUMMY1's lower half: above the click
+        {{3500, 500}, "move tray 3370,510"},    // DUMMY1's upper half: below the click
+        {{2879, 12}, "move tray 2610,22"},      // DUMMY0's last column
+        {{4000, 1500}, "move tray 2610,1150"},  // on no monitor: the primary one, at its nearest pixel
     };
     for (const auto& c : cases) {
         window_service.actions.clear();
@@ -263,8 +262,8 @@ TEST_F(TrayTest, TheWindowOpensOnTheMonitorThatHoldsTheClick) {
     }
 
     // A doubled second monitor: its area in physical pixels is its logical one times two.
-    window_service.monitors = std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true},
-                                                            {"DP-1", 1440, 0, 1440, 900, 2.0, false}};
+    window_service.monitors =
+        std::vector<windows::Monitor>{{"eDP-1", 0, 0, 1440, 900, 2.0, true}, {"DP-1", 1440, 0, 1440, 900, 2.0, false}};
     window_service.actions.clear();
     click(ScreenPoint{5750, 20});
     EXPECT_EQ(window_service.actions.front(), "move tray 5220,40");
@@ -280,7 +279,8 @@ TEST_F(TrayTest, ClosingTheTrayWindowHidesItAndTheNextClickShowsTheSameWindow) {
     EXPECT_FALSE(window_service.is_visible("tray"));
 
     window_service.window_events.emit({"main", windows::WindowEventKind::close_requested});
-    EXPECT_EQ(window_service.actions, std::vector<std::string>{"hide tray"}) << "another window's close is not the tray's";
+    EXPECT_EQ(window_service.actions, std::vector<std::string>{"hide tray"})
+        << "another window's close is not the tray's";
 
     click(ScreenPoint{1000, 12});
     EXPECT_TRUE(window_service.is_visible("tray"));
@@ -292,8 +292,9 @@ TEST_F(TrayTest, AWindowThatCannotBeOpenedIsLoggedAndTheNextClickTriesAgain) {
     tray.init_tray();
     window_service.failing_shows.insert("tray");
     click(ScreenPoint{1000, 12});
-    EXPECT_EQ(errors(), (std::vector<LogLine>{{log::Level::error,
-                                               "Failed to toggle tray window the window could not be opened"}}));
+    EXPECT_EQ(
+        errors(),
+        (std::vector<LogLine>{{log::Level::error, "Failed to toggle tray window the window could not be opened"}}));
     window_service.failing_shows.clear();
     click(ScreenPoint{1000, 12});
     EXPECT_EQ(created_labels(), (std::vector<std::string>{"tray", "tray"}));
@@ -305,4 +306,3 @@ TEST_F(TrayTest, AWindowThatCannotBeOpenedIsLoggedAndTheNextClickTriesAgain) {
 
 }  // namespace
 }  // namespace calmora::scheduler::testing
-

@@ -22,7 +22,9 @@ TEST(Log, ControlCharactersAreEscapedAndEveryOtherCharacterKept) {
         {"\x1b[2J\x1b]0;title\x07 clear", "\\x1b[2J\\x1b]0;title\\x07 clear"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
         {"del\x7f", "del\\x7f"},
-        {"csi\xc2\x9b" "31m red", "csi\\u009b31m red"},  // the one-character CSI of C1
+        {"csi\xc2\x9b"
+         "31m red",
+         "csi\\u009b31m red"},  // the one-character CSI of C1
         {"not utf-8 \xff\x9b", "not utf-8 \\xff\\x9b"},
         {"cut short \xe2\x98", "cut short \\xe2\\x98"},
     };

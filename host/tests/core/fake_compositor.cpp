@@ -36,8 +36,10 @@ FakeCompositor::FakeCompositor(const std::filesystem::path& runtime_directory, c
     const std::string previous = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
     setenv("XDG_RUNTIME_DIR", runtime_directory.c_str(), 1);
     const int added = wl_display_add_socket(m_display, socket_name.c_str());
-    if (previous.empty()) unsetenv("XDG_RUNTIME_DIR");
-    else setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    if (previous.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
     if (added != 0) throw std::runtime_error("cannot listen on " + socket_name);
 
     m_client_watch = std::make_unique<ClientWatch>();
@@ -119,7 +121,7 @@ int FakeCompositor::open_connections() {
     int result = 0;
     run([&] {
         wl_client* client = nullptr;
-        wl_client_for_each(client, wl_display_get_client_list(m_display)) ++result;
+        wl_client_for_each(client, wl_display_get_client_list(m_display)) { ++result; }
     });
     return result;
 }
@@ -127,8 +129,10 @@ int FakeCompositor::open_connections() {
 void FakeCompositor::send_idled() {
     run([this] {
         for (const auto& held : m_held) {
-            if (held.notification.protocol == Protocol::ext_idle_notify) ext_idle_notification_v1_send_idled(held.resource);
-            else org_kde_kwin_idle_timeout_send_idle(held.resource);
+            if (held.notification.protocol == Protocol::ext_idle_notify)
+                ext_idle_notification_v1_send_idled(held.resource);
+            else
+                org_kde_kwin_idle_timeout_send_idle(held.resource);
         }
     });
 }
@@ -136,8 +140,10 @@ void FakeCompositor::send_idled() {
 void FakeCompositor::send_resumed() {
     run([this] {
         for (const auto& held : m_held) {
-            if (held.notification.protocol == Protocol::ext_idle_notify) ext_idle_notification_v1_send_resumed(held.resource);
-            else org_kde_kwin_idle_timeout_send_resumed(held.resource);
+            if (held.notification.protocol == Protocol::ext_idle_notify)
+                ext_idle_notification_v1_send_resumed(held.resource);
+            else
+                org_kde_kwin_idle_timeout_send_resumed(held.resource);
         }
     });
 }
@@ -157,16 +163,16 @@ void FakeCompositor::bind_seat(wl_client* client, void*, unsigned version, unsig
 }
 
 void FakeCompositor::bind_ext_notifier(wl_client* client, void* data, unsigned version, unsigned id) {
-    static const struct ext_idle_notification_v1_interface notification_requests{&destroy_resource};
+    static const struct ext_idle_notification_v1_interface notification_requests = {&destroy_resource};
     // Named members: newer protocol files add requests of later versions, which stay empty here.
     static const auto notifier_requests = [] {
-        struct ext_idle_notifier_v1_interface requests {};
+        struct ext_idle_notifier_v1_interface requests = {};
         requests.destroy = &destroy_resource;
         requests.get_idle_notification = [](wl_client* client, wl_resource* notifier, std::uint32_t id,
                                             std::uint32_t timeout, wl_resource* seat) {
             auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(notifier));
-            wl_resource* resource = wl_resource_create(client, &ext_idle_notification_v1_interface,
-                                                       wl_resource_get_version(notifier), id);
+            wl_resource* resource =
+                wl_resource_create(client, &ext_idle_notification_v1_interface, wl_resource_get_version(notifier), id);
             wl_resource_set_implementation(resource, &notification_requests, self, &FakeCompositor::forget);
             self->m_held.push_back({resource, {Protocol::ext_idle_notify, timeout, seat != nullptr}});
         };
@@ -177,8 +183,8 @@ void FakeCompositor::bind_ext_notifier(wl_client* client, void* data, unsigned v
 }
 
 void FakeCompositor::bind_kde_idle(wl_client* client, void* data, unsigned version, unsigned id) {
-    static const struct org_kde_kwin_idle_timeout_interface timeout_requests{&destroy_resource, &ignore_request};
-    static const struct org_kde_kwin_idle_interface idle_requests{
+    static const struct org_kde_kwin_idle_timeout_interface timeout_requests = {&destroy_resource, &ignore_request};
+    static const struct org_kde_kwin_idle_interface idle_requests = {
         [](wl_client* client, wl_resource* idle, std::uint32_t id, wl_resource* seat, std::uint32_t timeout) {
             auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(idle));
             wl_resource* resource =
@@ -204,7 +210,8 @@ void FakeCompositor::set_toplevel_states(int toplevel, std::vector<std::uint32_t
     run([&] {
         m_toplevels.at(static_cast<std::size_t>(toplevel)).states = std::move(states);
         for (const Handle& handle : m_handles)
-            if (handle.toplevel == toplevel) send_states(handle.resource, m_toplevels[static_cast<std::size_t>(toplevel)]);
+            if (handle.toplevel == toplevel)
+                send_states(handle.resource, m_toplevels[static_cast<std::size_t>(toplevel)]);
     });
 }
 
@@ -227,12 +234,13 @@ void FakeCompositor::send_states(wl_resource* handle, const Toplevel& toplevel) 
 }
 
 void FakeCompositor::announce(wl_resource* manager, int toplevel) {
-    static const struct zwlr_foreign_toplevel_handle_v1_interface handle_requests{
+    static const struct zwlr_foreign_toplevel_handle_v1_interface handle_requests = {
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &destroy_resource, nullptr, nullptr};
     const Toplevel& described = m_toplevels[static_cast<std::size_t>(toplevel)];
     if (described.closed) return;
-    wl_resource* handle = wl_resource_create(wl_resource_get_client(manager), &zwlr_foreign_toplevel_handle_v1_interface,
-                                             wl_resource_get_version(manager), 0);
+    wl_resource* handle =
+        wl_resource_create(wl_resource_get_client(manager), &zwlr_foreign_toplevel_handle_v1_interface,
+                           wl_resource_get_version(manager), 0);
     wl_resource_set_implementation(handle, &handle_requests, this, [](wl_resource* resource) {
         auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(resource));
         std::erase_if(self->m_handles, [resource](const Handle& each) { return each.resource == resource; });
@@ -244,7 +252,7 @@ void FakeCompositor::announce(wl_resource* manager, int toplevel) {
 }
 
 void FakeCompositor::bind_toplevel_manager(wl_client* client, void* data, unsigned version, unsigned id) {
-    static const struct zwlr_foreign_toplevel_manager_v1_interface manager_requests{ignore_request};
+    static const struct zwlr_foreign_toplevel_manager_v1_interface manager_requests = {ignore_request};
     auto* self = static_cast<FakeCompositor*>(data);
     wl_resource* manager =
         wl_resource_create(client, &zwlr_foreign_toplevel_manager_v1_interface, static_cast<int>(version), id);

@@ -84,18 +84,18 @@ private:
     wl_event_source* m_task_source = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_done;
-    std::function<void()> m_task;  // guarded by m_mutex
-    bool m_task_pending = false;   // guarded by m_mutex
-    bool m_stopping = false;       // read on the compositor's thread only
-    std::vector<Held> m_held;      // compositor's thread only
-    std::vector<Toplevel> m_toplevels;      // compositor's thread only
-    std::vector<wl_resource*> m_managers;   // compositor's thread only
+    std::function<void()> m_task;          // guarded by m_mutex
+    bool m_task_pending = false;           // guarded by m_mutex
+    bool m_stopping = false;               // read on the compositor's thread only
+    std::vector<Held> m_held;              // compositor's thread only
+    std::vector<Toplevel> m_toplevels;     // compositor's thread only
+    std::vector<wl_resource*> m_managers;  // compositor's thread only
     struct Handle {
         wl_resource* resource;
         int toplevel;
     };
     std::vector<Handle> m_handles;  // compositor's thread only
-    int m_connections = 0;         // compositor's thread only
+    int m_connections = 0;          // compositor's thread only
     std::unique_ptr<ClientWatch> m_client_watch;
     std::thread m_thread;
 };

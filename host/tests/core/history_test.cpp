@@ -53,15 +53,17 @@ protected:
 };
 
 TEST_F(HistoryFile, AppendedLinesReadBackInOrder) {
-    const std::vector<HistoryRecord> written{{1000, Outcome::taken}, {2000, Outcome::skipped},
-                                             {3000, Outcome::bypassed}, {4000, Outcome::postponed},
+    const std::vector<HistoryRecord> written{{1000, Outcome::taken},
+                                             {2000, Outcome::skipped},
+                                             {3000, Outcome::bypassed},
+                                             {4000, Outcome::postponed},
                                              {5000, Outcome::paused_while_idle}};
     for (const auto& record : written) ASSERT_TRUE(append_history_line(path, line_at(record.at, record.outcome)).ok());
     EXPECT_EQ(parse_history(*read_history_text(path)), written);
 
     const json first = json::parse(read_all(path).substr(0, read_all(path).find('\n')));
     EXPECT_EQ(first, (json{{"at", 1000}, {"breakId", "water"}, {"breakName", "Water"}, {"outcome", "taken"}}));
-    struct stat status{};
+    struct stat status = {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "the history is the user's alone";
 }
@@ -75,20 +77,26 @@ TEST_F(HistoryFile, TheReaderSkipsWhatIsNoLineOfOurs) {
     const std::vector<Case> cases{
         {"cut short, then a line after it", std::string(R"({"at":2000,"br)") + "\n"},
         {"not JSON", "garbage\n"},
-        {"no instant", R"({"outcome":"taken"})" "\n"},
-        {"an instant that is no integer", R"({"at":"2000","outcome":"taken"})" "\n"},
-        {"an outcome of a newer version", R"({"at":2000,"outcome":"meditated"})" "\n"},
-        {"an array", R"([2000,"taken"])" "\n"},
+        {"no instant", R"({"outcome":"taken"})"
+                       "\n"},
+        {"an instant that is no integer", R"({"at":"2000","outcome":"taken"})"
+                                          "\n"},
+        {"an outcome of a newer version", R"({"at":2000,"outcome":"meditated"})"
+                                          "\n"},
+        {"an array", R"([2000,"taken"])"
+                     "\n"},
         {"nested too deep", std::string(100, '[') + std::string(100, ']') + "\n"},
         {"overlong", R"({"at":2000,"outcome":"taken","pad":")" + std::string(max_line_bytes, 'x') + "\"}\n"},
         {"a NUL byte", std::string("\0\n", 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(parse_history(good + c.damaged + good), (std::vector<HistoryRecord>{{1000, Outcome::taken}, {1000, Outcome::taken}}));
+        EXPECT_EQ(parse_history(good + c.damaged + good),
+                  (std::vector<HistoryRecord>{{1000, Outcome::taken}, {1000, Outcome::taken}}));
     }
     // A last line that a kill cut short.
-    EXPECT_EQ(parse_history(good + R"({"at":2000,"breakId":"wa)"), (std::vector<HistoryRecord>{{1000, Outcome::taken}}));
+    EXPECT_EQ(parse_history(good + R"({"at":2000,"breakId":"wa)"),
+              (std::vector<HistoryRecord>{{1000, Outcome::taken}}));
 }
 
 // A line cut short at the end stays a damaged line of its own: the next line never joins it.
@@ -145,7 +153,7 @@ TEST_F(HistoryFile, TheRewriteDropsOldAndDamagedLinesAndKeepsTheRestAsTheyWere) 
     EXPECT_EQ(read_all(path), kept);
 
     // Nothing to drop: the file is not written at all.
-    struct stat before{}, after{};
+    struct stat before = {}, after = {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     ASSERT_TRUE(drop_history_before(path, 5000).ok());
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -194,7 +202,7 @@ TEST_F(HistoryFile, NothingButARegularFileInItsPlaceIsReadWrittenOrRewritten) {
         EXPECT_FALSE(read_history_text(path).ok());
         EXPECT_FALSE(drop_history_before(path, 5000).ok());
         EXPECT_EQ(read_all(target), target_text);
-        struct stat status{};
+        struct stat status = {};
         ASSERT_EQ(::stat(target.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0644u);
         EXPECT_FALSE(std::filesystem::exists(directory.path() / "absent"));
@@ -211,7 +219,7 @@ TEST_F(HistoryFile, AnAtomicReplaceOfASymlinkLeavesItsTargetAndModeAlone) {
     std::filesystem::create_symlink(target, path);
     ASSERT_TRUE(write_file_atomically(path, "ours\n", 0600).ok());
     EXPECT_EQ(read_all(target), "theirs\n");
-    struct stat status{};
+    struct stat status = {};
     ASSERT_EQ(::lstat(path.c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -320,8 +328,8 @@ TEST(Days, CountsCoverEveryDayOfTheRangeWithEveryOutcome) {
     EXPECT_EQ(format_day(*counts.first_day()), "2025-03-24");
     const json days = counts.range_json(*parse_day("2025-03-23"), *parse_day("2025-03-26"));
     ASSERT_EQ(days.size(), 4u);
-    const json zero{{"taken", 0}, {"skipped", 0}, {"bypassed", 0}, {"postponed", 0}, {"pausedWhileIdle", 0},
-                    {"countedWhileAway", 0}, {"held", 0}};
+    const json zero{{"taken", 0},           {"skipped", 0},          {"bypassed", 0}, {"postponed", 0},
+                    {"pausedWhileIdle", 0}, {"countedWhileAway", 0}, {"held", 0}};
     auto with = [&](const char* date, json changes) {
         json day = zero;
         day["date"] = date;
@@ -476,8 +484,8 @@ TEST_F(HistoryLogs, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
     log->record({instant_in("UTC", 2025, 1, 15, 9, 0), "water", "Water", Outcome::taken});
     log->record({instant_in("UTC", 2025, 1, 15, 9, 45), "water", "Water", Outcome::skipped});
     scheduler::testing::FakeWindowService window_service;
-    windows::BridgeRouter router({{"history.days", windows::Grant::main_window},
-                                  {"history.export", windows::Grant::main_window}});
+    windows::BridgeRouter router(
+        {{"history.days", windows::Grant::main_window}, {"history.export", windows::Grant::main_window}});
     register_history_operations(router, *log, window_service);
     auto export_from = [&](const std::string& label, json args) {
         std::optional<Result<json>> answer;
@@ -503,7 +511,8 @@ TEST_F(HistoryLogs, TheExportGoesOnlyWhereTheDialogSaysAndCarriesEveryOutcome) {
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_EQ(*saved, (json{{"saved", true}, {"path", chosen.string()}}));
     EXPECT_FALSE(std::filesystem::exists(named));
-    EXPECT_EQ(read_all(chosen), "date,time,break,outcome\r\n2025-01-15,09:00,Water,taken\r\n2025-01-15,09:45,Water,skipped\r\n");
+    EXPECT_EQ(read_all(chosen),
+              "date,time,break,outcome\r\n2025-01-15,09:00,Water,taken\r\n2025-01-15,09:45,Water,skipped\r\n");
 
     // A place that cannot be written to fails with the reason.
     window_service.save_path = (directory.path() / "missing" / "history.csv").string();

@@ -169,7 +169,8 @@ TEST_F(ModelOperationsTest, OnlyTheStoreFilesOwnNameOpensAStoreAndNothingIsLost)
     for (const auto& path : hostile) {
         auto answer = call("store.load", {{"path", path}});
         ASSERT_FALSE(answer.ok()) << path;
-        EXPECT_EQ(answer.error(), "invalid args `path`: expected \"calmora_store.json\", the store file's name") << path;
+        EXPECT_EQ(answer.error(), "invalid args `path`: expected \"calmora_store.json\", the store file's name")
+            << path;
     }
 
     // Changes made after the attempts are what the file holds at exit: no second copy of the
@@ -243,8 +244,8 @@ TEST_F(ModelOperationsTest, SettingsAndBreaksAnswerTheNewStateAndTellEveryPage) 
         names.push_back(name);
         payloads.push_back(payload);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"settings-changed", "breaks-changed", "breaks-changed",
-                                               "breaks-changed", "breaks-changed"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"settings-changed", "breaks-changed", "breaks-changed", "breaks-changed",
+                                               "breaks-changed"}));
     ASSERT_EQ(payloads.size(), 5u);
     EXPECT_EQ(payloads.front(), (json{{"settings", settings.value()}}));
     EXPECT_EQ(payloads.back(), (json{{"breaks", deleted.value()}}));

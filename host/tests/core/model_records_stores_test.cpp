@@ -32,9 +32,7 @@ protected:
     void SetUp() override {
         calmora::log::set_sink([this](calmora::log::Level, const std::string& text) { m_log.push_back(text); });
     }
-    void TearDown() override {
-        calmora::log::set_sink({});
-    }
+    void TearDown() override { calmora::log::set_sink({}); }
 
     // The store file as it is on disk now (null when there is none).
     json file() const {
@@ -43,9 +41,7 @@ protected:
         return json::parse(read_file(path));
     }
 
-    void store_on_disk(const json& members) {
-        std::ofstream(m_root / "calmora_store.json") << members.dump();
-    }
+    void store_on_disk(const json& members) { std::ofstream(m_root / "calmora_store.json") << members.dump(); }
 
     // One start of the application: a fresh service over the same directory.
     struct Run {
@@ -117,8 +113,10 @@ TEST_F(ModelStoresTest, StoredSettingsOverlayTheDefaultsShallowly) {
         const json& settings = run->settings.settings();
         for (const auto& [pointer, value] : c.expected) {
             const json::json_pointer at(pointer);
-            if (value.is_null()) EXPECT_FALSE(settings.contains(at)) << c.what << ": " << pointer;
-            else EXPECT_EQ(settings.value(at, json()), value) << c.what << ": " << pointer;
+            if (value.is_null())
+                EXPECT_FALSE(settings.contains(at)) << c.what << ": " << pointer;
+            else
+                EXPECT_EQ(settings.value(at, json()), value) << c.what << ": " << pointer;
         }
         // Loading never writes; typed reading copes with whatever is there.
         EXPECT_EQ(file()["calmora_global_settings_v1"], c.stored) << c.what;
@@ -132,13 +130,14 @@ TEST_F(ModelStoresTest, UpdateChangesMemoryTellsSubscribersWritesThenApplies) {
     run->settings.load();
 
     std::vector<std::string> order;
-    const auto changed = run->settings.changed.subscribe([&](const json& now, const json& before,
-                                                             calmora::model::ChangedBy) {
-        EXPECT_EQ(now["launchAtStartup"], true);
-        EXPECT_EQ(before["launchAtStartup"], false);
-        EXPECT_EQ(file()["calmora_global_settings_v1"].value("launchAtStartup", true), false) << "told before written";
-        order.push_back("changed");
-    });
+    const auto changed =
+        run->settings.changed.subscribe([&](const json& now, const json& before, calmora::model::ChangedBy) {
+            EXPECT_EQ(now["launchAtStartup"], true);
+            EXPECT_EQ(before["launchAtStartup"], false);
+            EXPECT_EQ(file()["calmora_global_settings_v1"].value("launchAtStartup", true), false)
+                << "told before written";
+            order.push_back("changed");
+        });
     const auto applied = run->settings.applied.subscribe([&](const json& partial, calmora::model::ChangedBy) {
         EXPECT_EQ(partial, (json{{"launchAtStartup", true}}));
         EXPECT_EQ(file()["calmora_global_settings_v1"]["launchAtStartup"], true) << "applied after the write";

@@ -84,13 +84,12 @@ struct LogLine {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        calmora::log::set_sink([this](calmora::log::Level level, const std::string& text) {
+        const auto keep = [this](calmora::log::Level level, const std::string& text) {
             m_log.push_back({level, text});
-        });
+        };
+        calmora::log::set_sink(keep);
     }
-    void TearDown() override {
-        calmora::log::set_sink({});
-    }
+    void TearDown() override { calmora::log::set_sink({}); }
 
     fs::path store_file() const { return m_data / "calmora_store.json"; }
 
@@ -139,7 +138,9 @@ TEST(StoreLayout, WritesTheFileLayoutExactly) {
         "      \"y\": []\n"
         "    },\n"
         "    \"b\": 1,\n"
-        "    \"\xC3\xA9\": \"\xC3\xBCn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93\"\n"
+        "    \"\xC3\xA9\": \"\xC3\xBCn\xC3\xAF"
+        "c\xC3\xB8"
+        "d\xC3\xA9 \xE2\x9C\x93\"\n"
         "  }\n"
         "}";
     auto text = serialize_store(store);
@@ -238,7 +239,8 @@ TEST_F(StoreTest, EveryCallerGetsTheSameStoreAndTheFileIsReadOnce) {
     ASSERT_TRUE(service.set(*first, "k", "in memory").ok());
     write_file(store_file(), R"({"k": "changed on disk"})");
 
-    for (const std::string& path : std::vector<std::string>{"calmora_store.json", "./calmora_store.json", store_file().string()}) {
+    for (const std::string& path :
+         std::vector<std::string>{"calmora_store.json", "./calmora_store.json", store_file().string()}) {
         auto again = service.load(path);
         ASSERT_TRUE(again.ok());
         EXPECT_EQ(*again, *first) << path;
@@ -554,7 +556,8 @@ TEST_F(StoreTest, ValuesTooDeepToReadBackAreRefusedAndTheRestIsSaved) {
     // What the store would never hold is not written either.
     auto text = serialize_store(json{{"deep", json::parse(nested_arrays(limit))}});
     ASSERT_FALSE(text.ok());
-    EXPECT_EQ(text.error(), "Failed to serialize store. a value is JSON nested deeper than " + std::to_string(limit) + " levels");
+    EXPECT_EQ(text.error(),
+              "Failed to serialize store. a value is JSON nested deeper than " + std::to_string(limit) + " levels");
 }
 
 TEST_F(StoreTest, APathWithANulIsRefused) {
@@ -567,7 +570,7 @@ TEST_F(StoreTest, APathWithANulIsRefused) {
 TEST_F(StoreTest, NewFoldersAndFilesAreForTheUserAloneExistingOnesKeepTheirModes) {
     const mode_t previous_mask = ::umask(022);
     auto mode_of = [](const fs::path& path) {
-        struct stat status{};
+        struct stat status = {};
         EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
         return status.st_mode & 07777;
     };
@@ -605,9 +608,9 @@ TEST_F(StoreTest, ReadValueGivesNullForNothingUsable) {
         bool usable;
     };
     const Case cases[] = {
-        {false, false}, {0, false},        {0.0, false},         {"", false},
-        {nullptr, false}, {true, true},    {1, true},            {"x", true},
-        {json::array(), true}, {json::object(), true}, {json{{"a", 0}}, true},
+        {false, false},         {0, false}, {0.0, false}, {"", false},           {nullptr, false},
+        {true, true},           {1, true},  {"x", true},  {json::array(), true}, {json::object(), true},
+        {json{{"a", 0}}, true},
     };
     KeyValueStore values(service);
     for (const auto& c : cases) {

@@ -51,7 +51,8 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
     }
 
     const std::vector<to_core::Message> to_core_messages = {
-        to_core::Displays{{Monitor{"DUMMY0", 0, 0, 1920, 1080, 1.0, true}, Monitor{"DP-1", 1920, 0, 1920, 1080, 2.0, false, "DELL U2720Q"}}},
+        to_core::Displays{{Monitor{"DUMMY0", 0, 0, 1920, 1080, 1.0, true},
+                           Monitor{"DP-1", 1920, 0, 1920, 1080, 2.0, false, "DELL U2720Q"}}},
         to_core::WindowFailed{5, "label in use"},
         to_core::PageCall{5, 9, "calmora://app", "greet", json{{"name", "Ada"}}},
         to_core::InputActivity{},
@@ -84,8 +85,8 @@ void expect_every_kind_round_trips(Decode decode, std::index_sequence<I...>) {
 TEST(ProtocolMessages, EveryKindOfMessageIsReadBackAsItself) {
     expect_every_kind_round_trips<to_server::Message>(
         decode_to_server, std::make_index_sequence<std::variant_size_v<to_server::Message>>());
-    expect_every_kind_round_trips<to_core::Message>(
-        decode_to_core, std::make_index_sequence<std::variant_size_v<to_core::Message>>());
+    expect_every_kind_round_trips<to_core::Message>(decode_to_core,
+                                                    std::make_index_sequence<std::variant_size_v<to_core::Message>>());
 }
 
 TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
@@ -115,8 +116,15 @@ TEST(ProtocolMessages, MalformedMessagesAreErrorsNotCrashes) {
         json{{"type", "displays"}, {"monitors", "DUMMY0"}},
         json{{"type", "page_call"}, {"window_id", 1}, {"call_id", 2}, {"origin", "calmora://app"}},
         json{{"type", "window_destroyed"}, {"window_id", -1.2e35}},
-        json{{"type", "displays"}, {"monitors", {{{"name", "x"}, {"x", 0}, {"y", 0}, {"width", 1e10},
-                                                  {"height", 1080}, {"scale_factor", 1}, {"primary", true}}}}},
+        json{{"type", "displays"},
+             {"monitors",
+              {{{"name", "x"},
+                {"x", 0},
+                {"y", 0},
+                {"width", 1e10},
+                {"height", 1080},
+                {"scale_factor", 1},
+                {"primary", true}}}}},
     };
     for (const auto& message : malformed_to_core) EXPECT_FALSE(decode_to_core(message)) << message.dump();
 }
@@ -235,6 +243,6 @@ TEST(ProtocolFrames, AMessageTooLargeForAFrameIsNotEncoded) {
     EXPECT_EQ(fits->size(), 4 + std::size_t{max_frame_bytes});
     auto too_large = encode_frame(json{{"type", "emit_event"}, {"event", "e"}, {"payload", largest + "x"}});
     ASSERT_FALSE(too_large.ok());
-    EXPECT_EQ(too_large.error(), "a message of " + std::to_string(max_frame_bytes + 1) + " bytes exceeds the limit of " +
-                                     std::to_string(max_frame_bytes) + " bytes");
+    EXPECT_EQ(too_large.error(), "a message of " + std::to_string(max_frame_bytes + 1) +
+                                     " bytes exceeds the limit of " + std::to_string(max_frame_bytes) + " bytes");
 }

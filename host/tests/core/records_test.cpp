@@ -46,10 +46,16 @@ TEST(Records, SettingsChoicesAreReadOnceIntoTheirKinds) {
     const std::vector<Case> cases{
         {json::object(), IdleBehavior::postpone, DisplayTarget::primary},
         {{{"idleBehavior", "pause"}, {"displayTarget", "all"}}, IdleBehavior::pause, DisplayTarget::all},
-        {{{"idleBehavior", "postpone"}, {"displayTarget", "selected"}}, IdleBehavior::postpone, DisplayTarget::selected},
-        {{{"idleBehavior", "continue"}, {"displayTarget", "primary"}}, IdleBehavior::start_anyway, DisplayTarget::primary},
+        {{{"idleBehavior", "postpone"}, {"displayTarget", "selected"}},
+         IdleBehavior::postpone,
+         DisplayTarget::selected},
+        {{{"idleBehavior", "continue"}, {"displayTarget", "primary"}},
+         IdleBehavior::start_anyway,
+         DisplayTarget::primary},
         // Another text is the last choice of each; another type reads as absent, so the default.
-        {{{"idleBehavior", "Pause"}, {"displayTarget", "everywhere"}}, IdleBehavior::start_anyway, DisplayTarget::primary},
+        {{{"idleBehavior", "Pause"}, {"displayTarget", "everywhere"}},
+         IdleBehavior::start_anyway,
+         DisplayTarget::primary},
         {{{"idleBehavior", ""}, {"displayTarget", ""}}, IdleBehavior::start_anyway, DisplayTarget::primary},
         {{{"idleBehavior", 1}, {"displayTarget", true}}, IdleBehavior::postpone, DisplayTarget::primary},
     };
@@ -69,7 +75,8 @@ TEST(Records, NumbersBeyondTheirRangeReadAsAbsent) {
     EXPECT_EQ(settings.idle_threshold_minutes, 5);
     auto definition = read_break(huge);
     EXPECT_FALSE(definition.interval_minutes);
-    EXPECT_EQ(definition.duration_seconds, calmora::model::max_break_duration_seconds) << "read whole, then held at a day";
+    EXPECT_EQ(definition.duration_seconds, calmora::model::max_break_duration_seconds)
+        << "read whole, then held at a day";
 
     const auto state = calmora::scheduler::ScheduleState::from_json(json::parse(R"({"nextTriggerTimes": {
         "wrapped": 9226872036854775807, "largest": 9223372036854775807, "smallest": -9223372036854775808,

@@ -15,9 +15,7 @@ model::BreakDefinition water(json overrides = json::object()) {
     return model::read_break(make_break("water", 60, std::move(overrides)));
 }
 
-model::WorkingHours office_hours() {
-    return model::WorkingHours{{1, 2, 3, 4, 5}, "09:00", "18:00", "UTC"};
-}
+model::WorkingHours office_hours() { return model::WorkingHours{{1, 2, 3, 4, 5}, "09:00", "18:00", "UTC"}; }
 
 // 15 January 2025 is a Wednesday.
 Instant wednesday(int hour, int minute_of_hour) { return instant_in("UTC", 2025, 1, 15, hour, minute_of_hour); }
@@ -38,7 +36,8 @@ TEST(SchedulerDueTimeRules, OnlyEnabledBreaksWithAnIdAndAUsableIntervalAreSchedu
         {"zero interval", {{"intervalMinutes", 0}}, std::nullopt},
         {"negative interval", {{"intervalMinutes", -5}}, std::nullopt},
         {"fractional interval", {{"intervalMinutes", 1.5}}, std::nullopt},
-        {"interval too large to count in milliseconds", {{"intervalMinutes", std::numeric_limits<std::int64_t>::max() / 1000}},
+        {"interval too large to count in milliseconds",
+         {{"intervalMinutes", std::numeric_limits<std::int64_t>::max() / 1000}},
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -71,19 +70,30 @@ TEST(SchedulerDueTimeRules, NextDueTimeKeepsAFutureTimeAndStepsWholeIntervalsInt
          wednesday(11, 0)},
         {"the end of the hours is outside them", json::object(), wednesday(18, 0), wednesday(10, 0),
          instant_in("UTC", 2025, 1, 16, 9, 0)},
-        {"steps keep the stored time's grid", json::object(), wednesday(8, 45), wednesday(8, 0),
-         wednesday(9, 45)},
+        {"steps keep the stored time's grid", json::object(), wednesday(8, 45), wednesday(8, 0), wednesday(9, 45)},
         {"Friday evening steps over the weekend", json::object(), instant_in("UTC", 2025, 1, 17, 18, 30),
          wednesday(10, 0), instant_in("UTC", 2025, 1, 20, 9, 30)},
-        {"the break's own hours narrow the working hours", {{"startTime", "14:00"}}, wednesday(10, 0),
-         wednesday(9, 0), wednesday(14, 0)},
-        {"the break's own days narrow the working days", {{"activeDays", {4}}}, wednesday(10, 0), wednesday(9, 0),
+        {"the break's own hours narrow the working hours",
+         {{"startTime", "14:00"}},
+         wednesday(10, 0),
+         wednesday(9, 0),
+         wednesday(14, 0)},
+        {"the break's own days narrow the working days",
+         {{"activeDays", {4}}},
+         wednesday(10, 0),
+         wednesday(9, 0),
          instant_in("UTC", 2025, 1, 16, 9, 0)},
         {"no shared day", {{"activeDays", {0, 6}}}, wednesday(10, 0), wednesday(9, 0), std::nullopt},
-        {"hours that never meet", {{"startTime", "19:00"}, {"endTime", "20:00"}}, wednesday(10, 0),
-         wednesday(9, 0), std::nullopt},
-        {"a grid that never lands inside the hours", {{"intervalMinutes", 1440}}, wednesday(20, 0),
-         wednesday(10, 0), std::nullopt},
+        {"hours that never meet",
+         {{"startTime", "19:00"}, {"endTime", "20:00"}},
+         wednesday(10, 0),
+         wednesday(9, 0),
+         std::nullopt},
+        {"a grid that never lands inside the hours",
+         {{"intervalMinutes", 1440}},
+         wednesday(20, 0),
+         wednesday(10, 0),
+         std::nullopt},
         {"steps past the range of instants", json::object(), std::numeric_limits<Instant>::max() - minute,
          wednesday(10, 0), std::nullopt},
         {"disabled", {{"enabled", false}}, wednesday(10, 20), wednesday(10, 0), std::nullopt},
@@ -137,8 +147,8 @@ TEST(SchedulerDueTimeRules, ABreakDueDuringAnotherIsCoveredOrFollowsOnceAndThenS
          TieOutcome::Kind::covered, shown_from + 60 * minute},
         {"covered after a follow-on too", shown_from, shown_from + 300 * second, true, TieOutcome::Kind::covered,
          shown_from + 60 * minute},
-        {"due in the middle, covered as long as it lasts", shown_from + 60 * second, shown_from + 180 * second,
-         false, TieOutcome::Kind::covered, shown_from + 60 * second + 60 * minute},
+        {"due in the middle, covered as long as it lasts", shown_from + 60 * second, shown_from + 180 * second, false,
+         TieOutcome::Kind::covered, shown_from + 60 * second + 60 * minute},
         {"the shown break was skipped too soon", shown_from, shown_from + 119 * second, false,
          TieOutcome::Kind::follows, shown_from + 149 * second},
         {"due near the end follows it", shown_from + 100 * second, shown_from + 120 * second, false,

@@ -36,10 +36,10 @@ TEST_F(SchedulerDueTimes, BreakShownFridayAfternoonComesBackOnMondaysGrid) {
         int monday_month, monday_day, monday_hour, monday_minute;
     };
     const std::vector<Case> cases{
-        {"America/New_York", 1, 10, 1, 13, 9, 15},   // no clock change
-        {"America/New_York", 10, 31, 11, 3, 9, 0},   // clocks go back on Sunday 2 November
-        {"Europe/Berlin", 10, 24, 10, 27, 9, 0},     // clocks go back on Sunday 26 October
-        {"Europe/Berlin", 3, 28, 3, 31, 9, 30},      // clocks go forward on Sunday 30 March
+        {"America/New_York", 1, 10, 1, 13, 9, 15},  // no clock change
+        {"America/New_York", 10, 31, 11, 3, 9, 0},  // clocks go back on Sunday 2 November
+        {"Europe/Berlin", 10, 24, 10, 27, 9, 0},    // clocks go back on Sunday 26 October
+        {"Europe/Berlin", 3, 28, 3, 31, 9, 30},     // clocks go forward on Sunday 30 March
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.friday_month) + "/" + std::to_string(c.friday_day));
@@ -82,7 +82,8 @@ TEST_F(SchedulerDueTimes, BreaksThatCanNeverBePlacedKeepTheirEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         set_breaks(c.list);
-        set_stored_state({{"nextTriggerTimes", {{"inverted", kept}, {"weekend", kept}, {"weekly", tuesday}, {"disabled", kept}}}});
+        set_stored_state(
+            {{"nextTriggerTimes", {{"inverted", kept}, {"weekend", kept}, {"weekly", tuesday}, {"disabled", kept}}}});
         restart();
 
         EXPECT_EQ(next_id(), c.next);
@@ -188,7 +189,8 @@ TEST_F(SchedulerDueTimes, ABreakFoundDueOutsideItsHoursAfterASleepIsRescheduled)
         EXPECT_EQ(audio.plays, c.starts ? 1 : 0);
         if (!c.starts) {
             EXPECT_EQ(count_logged("[Scheduler] water name came due outside its hours after a sleep or a clock "
-                                   "change. Rescheduling it."), 1);
+                                   "change. Rescheduling it."),
+                      1);
             EXPECT_GE(entry("water"), c.earliest);
             EXPECT_LE(entry("water"), c.earliest + second);  // the first tick after waking
             EXPECT_EQ(next_at(), entry("water"));

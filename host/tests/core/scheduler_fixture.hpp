@@ -310,7 +310,8 @@ inline Instant instant_in(const char* zone_name, int year, int month, int day, i
     GTimeZone* zone = g_time_zone_new_identifier(zone_name);
     EXPECT_NE(zone, nullptr) << zone_name;
     GDateTime* time = g_date_time_new(zone, year, month, day, hour, minute, seconds);
-    const Instant result = g_date_time_to_unix(time) * 1000 + static_cast<Instant>(g_date_time_get_microsecond(time) / 1000);
+    const Instant result =
+        g_date_time_to_unix(time) * 1000 + static_cast<Instant>(g_date_time_get_microsecond(time) / 1000);
     g_date_time_unref(time);
     g_time_zone_unref(zone);
     return result;
@@ -318,7 +319,8 @@ inline Instant instant_in(const char* zone_name, int year, int month, int day, i
 
 // Working hours that never hold a break back: every day, the whole day.
 inline json open_hours(const char* zone = "UTC") {
-    return json{{"activeDays", {0, 1, 2, 3, 4, 5, 6}}, {"startTime", "00:00"}, {"endTime", "24:00"}, {"timezone", zone}};
+    return json{
+        {"activeDays", {0, 1, 2, 3, 4, 5, 6}}, {"startTime", "00:00"}, {"endTime", "24:00"}, {"timezone", zone}};
 }
 
 // A break that may come at any time of any day unless the test narrows it.
@@ -418,7 +420,8 @@ protected:
     }
 
     int count_logged(const std::string& text) const {
-        return static_cast<int>(std::count_if(logged.begin(), logged.end(), [&](const LogLine& line) { return line.text == text; }));
+        return static_cast<int>(
+            std::count_if(logged.begin(), logged.end(), [&](const LogLine& line) { return line.text == text; }));
     }
     std::vector<std::string> created_labels() const {
         std::vector<std::string> labels;

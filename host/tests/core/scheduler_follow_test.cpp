@@ -86,8 +86,8 @@ class SchedulerFollow : public SchedulerTest {
 protected:
     // A one-minute and a five-minute break, both due in 45 minutes.
     void start_short_and_long() {
-        set_breaks(json::array({make_break("short", 45, {{"durationSeconds", 60}}),
-                                make_break("long", 45, {{"durationSeconds", 300}})}));
+        set_breaks(json::array(
+            {make_break("short", 45, {{"durationSeconds", 60}}), make_break("long", 45, {{"durationSeconds", 300}})}));
         start();
         scheduler->events.subscribe([this](const ScheduleEvent& event) { events.push_back(event); });
         scheduler->outcomes.subscribe([this](const history::BreakOutcome& outcome) { outcomes.push_back(outcome); });
@@ -181,8 +181,8 @@ TEST_F(SchedulerFollow, ABreakDueWhileLockedWaitsForTheUnlockWithoutWindowOrSoun
 }
 
 TEST_F(SchedulerFollow, ABreakThatWaitedForTheUnlockStartsEvenWhenTheLockCountedAnother) {
-    set_breaks(json::array({make_break("short", 45, {{"durationSeconds", 60}}),
-                            make_break("long", 30, {{"durationSeconds", 300}})}));
+    set_breaks(json::array(
+        {make_break("short", 45, {{"durationSeconds", 60}}), make_break("long", 30, {{"durationSeconds", 300}})}));
     start();
     run_until(entry("long") - 30 * second_ms);
     scheduler->screen_lock_changed(true);
@@ -291,9 +291,10 @@ TEST_F(SchedulerFollow, CallsAndFullScreenWorkHoldADueBreakUntilTenSecondsAfterT
         run_until(due + 10 * minute_ms);
         EXPECT_TRUE(window_service.created.empty());
         EXPECT_EQ(scheduler->status().held_for(), std::optional<std::string>(c.reason));
-        EXPECT_EQ(std::count(notifier.posted.begin(), notifier.posted.end(),
-                             std::pair<std::string, std::string>{"Calmora", "water name is waiting until you are free."}),
-                  1);
+        EXPECT_EQ(
+            std::count(notifier.posted.begin(), notifier.posted.end(),
+                       std::pair<std::string, std::string>{"Calmora", "water name is waiting until you are free."}),
+            1);
 
         // The next tick sees the call end; the break starts ten seconds after that.
         watch.busy_now = false;

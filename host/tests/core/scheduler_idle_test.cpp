@@ -99,7 +99,8 @@ TEST_F(SchedulerIdle, PostponeBehaviourMovesOnlyTheDueBreakAMinuteAtATime) {
     set_idle_behavior("postpone");
     set_breaks(json::array({make_break("water", 45), make_break("walk", 60)}));
     const Instant start_time = clock.now();
-    set_stored_state({{"nextTriggerTimes", {{"water", start_time + 45 * minute}, {"walk", start_time + 46 * minute + 30 * second}}}});
+    set_stored_state({{"nextTriggerTimes",
+                       {{"water", start_time + 45 * minute}, {"walk", start_time + 46 * minute + 30 * second}}}});
     start();
     std::vector<std::string> postponed;
     scheduler->outcomes.subscribe([&](const history::BreakOutcome& outcome) {

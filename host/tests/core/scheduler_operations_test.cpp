@@ -18,7 +18,8 @@ protected:
 
     Result<json> call(const std::string& op, const json& args = json::object()) {
         std::optional<Result<json>> answer;
-        router.dispatch({"tray", windows::page_origin}, op, args, [&](Result<json> result) { answer.emplace(std::move(result)); });
+        router.dispatch({"tray", windows::page_origin}, op, args,
+                        [&](Result<json> result) { answer.emplace(std::move(result)); });
         if (!answer) return Error{"no answer"};
         return *answer;
     }
@@ -67,7 +68,9 @@ TEST_F(SchedulerOperations, StatusPauseAndResume) {
 TEST_F(SchedulerOperations, ShutdownAnswersAfterTheStateIsOnDisk) {
     start_with_first_break_due(breaks->breaks());
     register_scheduler_operations(router, *scheduler, window_service);
-    ASSERT_FALSE(json::parse(std::ifstream(directory() / model::store_file_name))["calmora_schedule_state_v1"]["activeBreakSession"].is_null());
+    ASSERT_FALSE(json::parse(std::ifstream(directory() /
+                                           model::store_file_name))["calmora_schedule_state_v1"]["activeBreakSession"]
+                     .is_null());
 
     bool answered = false;
     router.dispatch({"tray", windows::page_origin}, "scheduler.shutdown", json::object(), [&](Result<json> result) {

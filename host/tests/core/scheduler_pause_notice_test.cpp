@@ -7,7 +7,8 @@ class SchedulerPauseAndNotice : public SchedulerTest {
 protected:
     std::vector<std::pair<std::string, std::string>> notices_of(const std::string& name) const {
         return std::vector<std::pair<std::string, std::string>>(
-            std::count(notifier.posted.begin(), notifier.posted.end(), std::pair<std::string, std::string>{"Calmora", name + " in 2 minutes."}),
+            std::count(notifier.posted.begin(), notifier.posted.end(),
+                       std::pair<std::string, std::string>{"Calmora", name + " in 2 minutes."}),
             {"Calmora", name + " in 2 minutes."});
     }
 };

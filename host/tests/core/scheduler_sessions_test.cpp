@@ -25,9 +25,10 @@ TEST_F(SchedulerSessions, TriggerRecordsTheSessionPlaysOnceAndOpensTheBreakWindo
     EXPECT_EQ(audio.plays, 1);
     const BreakSession expected{"tea & biscuits", started, started + 120 * second, started + 30 * second};
     EXPECT_EQ(scheduler->state().active_break_session, expected);
-    EXPECT_EQ(stored_state()["activeBreakSession"],
-              json({{"breakId", "tea & biscuits"}, {"startedAt", started}, {"endsAt", expected.ends_at},
-                    {"skipAllowedAt", expected.skip_allowed_at}}));
+    EXPECT_EQ(stored_state()["activeBreakSession"], json({{"breakId", "tea & biscuits"},
+                                                          {"startedAt", started},
+                                                          {"endsAt", expected.ends_at},
+                                                          {"skipAllowedAt", expected.skip_allowed_at}}));
     EXPECT_EQ(stored_state()["nextTriggerTimes"]["tea & biscuits"], started + 45 * minute);
     EXPECT_EQ(scheduler->status().active_break()["id"], "tea & biscuits");
     EXPECT_EQ(scheduler->status().remaining_seconds(), 0.0);
@@ -57,7 +58,8 @@ TEST_F(SchedulerSessions, TriggerRecordsTheSessionPlaysOnceAndOpensTheBreakWindo
 
 TEST_F(SchedulerSessions, TheWindowServiceIsPreparedOnlyInTheLastSecondsBeforeABreak) {
     set_breaks(json::array({make_break("water", 45)}));
-    set_stored_state(json{{"nextTriggerTimes", {{"water", clock.now() + 10 * second}}}, {"activeBreakSession", nullptr}});
+    set_stored_state(
+        json{{"nextTriggerTimes", {{"water", clock.now() + 10 * second}}}, {"activeBreakSession", nullptr}});
     restart();
     run_for(6 * second);
     EXPECT_EQ(window_service.preparations, 0);
@@ -132,11 +134,18 @@ TEST_F(SchedulerSessions, DisplayTargetChoosesTheMonitors) {
         std::vector<std::optional<Target>> expected;
     };
     const std::vector<Case> cases{
-        {"all", {{"displayTarget", "all"}}, monitors,
+        {"all",
+         {{"displayTarget", "all"}},
+         monitors,
          {Target{0, 0, "DP-1"}, Target{1920, 0, "HDMI-1"}, Target{-1280, 200, "DP-2"}}},
-        {"selected", {{"displayTarget", "selected"}, {"selectedMonitorName", "HDMI-1"}}, monitors,
+        {"selected",
+         {{"displayTarget", "selected"}, {"selectedMonitorName", "HDMI-1"}},
+         monitors,
          {Target{1920, 0, "HDMI-1"}}},
-        {"selected but gone", {{"displayTarget", "selected"}, {"selectedMonitorName", "VGA-9"}}, monitors, {std::nullopt}},
+        {"selected but gone",
+         {{"displayTarget", "selected"}, {"selectedMonitorName", "VGA-9"}},
+         monitors,
+         {std::nullopt}},
         {"primary", {{"displayTarget", "primary"}}, monitors, {std::nullopt}},
         {"all without monitors", {{"displayTarget", "all"}}, std::vector<windows::Monitor>{}, {std::nullopt}},
         {"all, listing failed", {{"displayTarget", "all"}}, std::nullopt, {std::nullopt}},
@@ -175,7 +184,8 @@ TEST_F(SchedulerSessions, WindowGoneBeforeTheLockIsABypassAndTheSetReturnsNextTi
     run_for(10 * second);
     window_service.destroy("break_window_1");
 
-    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 1);
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."),
+              1);
     EXPECT_EQ(audio.plays, 1);
     EXPECT_EQ(window_service.closed, (std::vector<std::string>{"break_window_0", "break_window_2"}));
     EXPECT_TRUE(window_service.open_labels().empty());
@@ -194,7 +204,8 @@ TEST_F(SchedulerSessions, WindowGoneBeforeTheLockIsABypassAndTheSetReturnsNextTi
     // The closes of the first set's other windows, confirmed only now, leave the new set alone.
     window_service.confirm_closes();
     EXPECT_EQ(scheduler->status().active_break()["id"], "water");
-    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 1);
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."),
+              1);
 }
 
 // A break window minimised or covered is put back by the window server; to the session it is a
@@ -205,7 +216,8 @@ TEST_F(SchedulerSessions, EscapedWindowIsABypassThatKeepsTheSession) {
     const BreakSession session = *scheduler->state().active_break_session;
     ASSERT_EQ(window_service.created.size(), 1u);
     EXPECT_EQ(window_service.created[0].options.held_until, session.skip_allowed_at);
-    const std::string bypass = "[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.";
+    const std::string bypass =
+        "[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.";
 
     run_for(10 * second);
     window_service.window_events.emit({"break_window_0", windows::WindowEventKind::escaped});
@@ -245,7 +257,8 @@ TEST_F(SchedulerSessions, WindowGoneAfterTheLockEndsTheBreakOnce) {
     run_for(5 * second);
     EXPECT_TRUE(window_service.created.empty());
     EXPECT_EQ(audio.plays, 2);
-    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."),
+              0);
 }
 
 // The way a break ends is also its outcome in the history: bypassed before the lock, skipped
@@ -259,16 +272,18 @@ TEST_F(SchedulerSessions, EitherTheLockOrTheEndFreesTheWindow) {
         Outcome outcome;
     };
     const std::vector<Case> cases{
-        {0, 0, false, Outcome::skipped},                 // no lock: gone at once is done
+        {0, 0, false, Outcome::skipped},  // no lock: gone at once is done
         {30, 29 * second, true, Outcome::bypassed},
-        {30, 30 * second, false, Outcome::skipped},      // the lock's instant already frees it
-        {300, 60 * second, true, Outcome::bypassed},     // lock longer than the 120-second break
-        {300, 120 * second, false, Outcome::taken},      // … then only the end frees it
+        {30, 30 * second, false, Outcome::skipped},   // the lock's instant already frees it
+        {300, 60 * second, true, Outcome::bypassed},  // lock longer than the 120-second break
+        {300, 120 * second, false, Outcome::taken},   // … then only the end frees it
         {30, 121 * second, false, Outcome::taken},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("lock " + std::to_string(c.skip_after_seconds) + " s, gone after " + std::to_string(c.gone_after) + " ms");
-        start_with_first_break_due(json::array({make_break("water", 45, {{"skipAfterSeconds", c.skip_after_seconds}})}));
+        SCOPED_TRACE("lock " + std::to_string(c.skip_after_seconds) + " s, gone after " + std::to_string(c.gone_after) +
+                     " ms");
+        start_with_first_break_due(
+            json::array({make_break("water", 45, {{"skipAfterSeconds", c.skip_after_seconds}})}));
         std::vector<history::BreakOutcome> outcomes;
         scheduler->outcomes.subscribe([&](const history::BreakOutcome& outcome) { outcomes.push_back(outcome); });
         window_service.created.clear();
@@ -367,7 +382,8 @@ TEST_F(SchedulerSessions, WindowThatCannotBeMadeCountsAsGoneAndIsTriedAgain) {
     EXPECT_EQ(created_labels(), (std::vector<std::string>{"break_window_0", "break_window_1"}));
     EXPECT_TRUE(window_service.open_labels().empty());
     EXPECT_EQ(count_logged("[Scheduler] Break window break_window_1 could not be created: no such monitor"), 1);
-    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."),
+              0);
     EXPECT_FALSE(scheduler->window_spawn_lock());
 
     window_service.failing_labels.clear();
@@ -381,9 +397,9 @@ TEST_F(SchedulerSessions, WindowThatCannotBeMadeCountsAsGoneAndIsTriedAgain) {
 TEST_F(SchedulerSessions, ABreakNobodySawEndsWithoutTheEndSound) {
     struct Case {
         const char* why;
-        bool fails;          // the window cannot be made
-        bool shown;          // the window server reported it made
-        int plays;           // start sound, and the end sound only for a break that was on screen
+        bool fails;  // the window cannot be made
+        bool shown;  // the window server reported it made
+        int plays;   // start sound, and the end sound only for a break that was on screen
     };
     const std::vector<Case> cases{
         {"shown, then closed after the lock", false, true, 2},
@@ -444,13 +460,15 @@ TEST_F(SchedulerSessions, ChangedDisplaysDuringABreakArePlacedAgainWithTheSameTi
     for (const auto& window : window_service.created) EXPECT_EQ(window.options.url, url);
     EXPECT_EQ(window_service.created[2].options.monitor, "DP-2");
     EXPECT_EQ(audio.plays, 1);
-    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."),
+              0);
     EXPECT_EQ(scheduler->state().active_break_session, session);
     EXPECT_EQ(scheduler->status().active_break()["id"], "water");
 
     // The old windows' closes are confirmed after the new set exists: they end nothing.
     window_service.confirm_closes();
-    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."), 0);
+    EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."),
+              0);
     EXPECT_EQ(scheduler->status().active_break()["id"], "water");
     EXPECT_EQ(window_service.open_labels().size(), 3u);
 

@@ -39,8 +39,8 @@ TEST_F(SchedulerTies, OverADayWithThePresetsEveryBreakRunsAboutAsOftenAsItsInter
             const std::string name = preset.at("name");
             const std::int64_t interval = preset.at("intervalMinutes");
             const int shown = count_logged("[Scheduler] Triggering break: " + name);
-            const int covered =
-                count_logged("[Scheduler] " + name + " came due during a break at least as long. Counting it as taken.");
+            const int covered = count_logged("[Scheduler] " + name +
+                                             " came due during a break at least as long. Counting it as taken.");
             const int allowed = day_minutes / static_cast<int>(interval);
             std::cout << c.name << ": " << name << " shown " << shown << ", covered " << covered << ", allowed "
                       << allowed << "\n";
@@ -57,8 +57,8 @@ TEST_F(SchedulerTies, ALongerBreakFollowsTheShownOneAndAShorterOneIsCoveredByIt)
                             make_break("eyes", 15, {{"durationSeconds", 60}}),
                             make_break("stretch", 45, {{"durationSeconds", 180}})}));
     const Instant due = clock.now() + second;
-    set_stored_state(json{{"nextTriggerTimes", {{"water", due}, {"eyes", due}, {"stretch", due}}},
-                          {"activeBreakSession", nullptr}});
+    set_stored_state(
+        json{{"nextTriggerTimes", {{"water", due}, {"eyes", due}, {"stretch", due}}}, {"activeBreakSession", nullptr}});
     restart();
     run_until(due);
     ASSERT_EQ(scheduler->status().active_break()["id"], "water");

@@ -83,11 +83,9 @@ TEST(AudioService, SettingsChooseTheSound) {
         Heard heard;
     };
     const std::vector<Case> cases = {
-        {true, "chime", Heard::chime},        {true, "digital", Heard::digital},
-        {true, "system", Heard::notification}, {true, "", Heard::chime},
-        {true, "Digital", Heard::chime},       {true, "bell", Heard::chime},
-        {false, "chime", Heard::nothing},      {false, "digital", Heard::nothing},
-        {false, "system", Heard::nothing},
+        {true, "chime", Heard::chime},    {true, "digital", Heard::digital},  {true, "system", Heard::notification},
+        {true, "", Heard::chime},         {true, "Digital", Heard::chime},    {true, "bell", Heard::chime},
+        {false, "chime", Heard::nothing}, {false, "digital", Heard::nothing}, {false, "system", Heard::nothing},
     };
     for (const auto& entry : cases) {
         Fixture fixture;

@@ -91,14 +91,14 @@ TEST(ToneSynth, ChimeEnvelopeAndPitch) {
     EXPECT_DOUBLE_EQ(tone.stop_seconds, 2.5);
     expect_points(tone.gain,
                   {{0.0, 0.0},
-                   {0.05, 0.25 * volume},                               // linear midpoint
-                   {0.1, 0.5 * volume},                                 // peak
-                   {1.05, std::sqrt(0.5 * volume * 0.001)},             // exponential midpoint: geometric mean
+                   {0.05, 0.25 * volume},                    // linear midpoint
+                   {0.1, 0.5 * volume},                      // peak
+                   {1.05, std::sqrt(0.5 * volume * 0.001)},  // exponential midpoint: geometric mean
                    {2.0, 0.001},
                    {2.4, 0.001}},
                   "chime gain");
-    expect_points(tone.frequency,
-                  {{0.0, 600.0}, {0.75, std::sqrt(600.0 * 300.0)}, {1.5, 300.0}, {2.2, 300.0}}, "chime frequency");
+    expect_points(tone.frequency, {{0.0, 600.0}, {0.75, std::sqrt(600.0 * 300.0)}, {1.5, 300.0}, {2.2, 300.0}},
+                  "chime frequency");
 }
 
 TEST(ToneSynth, DigitalEnvelopeAndPitch) {

@@ -27,7 +27,7 @@ TEST(Notifier, UsesTheIconOnlyWhenItExists) {
         {"", ""},
         {source_file, source_file},
         {"/nonexistent/icons/32x32.png", ""},
-        {"icons/32x32.png", ""},           // relative: the server would resolve it elsewhere
+        {"icons/32x32.png", ""},  // relative: the server would resolve it elsewhere
         {std::filesystem::path(source_file).parent_path().string(), ""},  // a folder
     };
     for (const auto& entry : cases) EXPECT_EQ(DbusNotifier(entry.given).icon(), entry.used) << entry.given;
@@ -63,11 +63,11 @@ class NotificationServer {
 public:
     explicit NotificationServer(bool refuse) : m_refuse(refuse) {
         GError* error = nullptr;
-        m_connection = g_dbus_connection_new_for_address_sync(
-            g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        m_connection =
+            g_dbus_connection_new_for_address_sync(g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, &error);
         g_assert_no_error(error);
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
             "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
@@ -84,8 +84,8 @@ public:
         g_dbus_node_info_unref(node);
         GVariant* reply = g_dbus_connection_call_sync(
             m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.freedesktop.Notifications", 0u), G_VARIANT_TYPE("(u)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+            g_variant_new("(su)", "org.freedesktop.Notifications", 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+            -1, nullptr, &error);
         g_assert_no_error(error);
         g_variant_unref(reply);
     }
@@ -211,11 +211,11 @@ TEST(Notifier, AnActionRunsWhenTheServerSaysItWasInvoked) {
     {
         NotificationServer server(false);
         GError* error = nullptr;
-        GDBusConnection* impostor = g_dbus_connection_new_for_address_sync(
-            g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        GDBusConnection* impostor =
+            g_dbus_connection_new_for_address_sync(g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, &error);
         g_assert_no_error(error);
         DbusNotifier notifier;
         int invoked = 0;
@@ -225,10 +225,12 @@ TEST(Notifier, AnActionRunsWhenTheServerSaysItWasInvoked) {
         ASSERT_TRUE(run_until([&] { return outcome.has_value(); }));
         ASSERT_TRUE(outcome->ok()) << outcome->error();
         ASSERT_EQ(server.received.size(), 1u);
-        EXPECT_EQ(server.received[0], "('Calmora', 0, '', 'Calmora', 'Stretch in 2 minutes.', ['action', 'Snooze 5 min'], {}, -1)");
+        EXPECT_EQ(server.received[0],
+                  "('Calmora', 0, '', 'Calmora', 'Stretch in 2 minutes.', ['action', 'Snooze 5 min'], {}, -1)");
 
-        g_dbus_connection_emit_signal(impostor, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                      "ActionInvoked", g_variant_new("(us)", 7u, "action"), &error);
+        g_dbus_connection_emit_signal(impostor, nullptr, "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", "ActionInvoked",
+                                      g_variant_new("(us)", 7u, "action"), &error);
         g_assert_no_error(error);
         g_dbus_connection_flush_sync(impostor, nullptr, nullptr);
         server.emit("ActionInvoked", g_variant_new("(us)", 8u, "action"));

@@ -193,7 +193,7 @@ TEST_F(SingleInstanceTest, TheSocketLivesInAFolderOfItsOwnAndNoOtherFolderIsChan
     SingleInstance first("app.calmora.Test");
     ASSERT_EQ(first.acquire({}), SingleInstance::Outcome::primary);
     EXPECT_EQ(first.socket_path().parent_path(), runtime / "calmora");
-    struct stat info{};
+    struct stat info = {};
     ASSERT_EQ(stat(runtime.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u) << "the session's folder is not ours to change";
     ASSERT_EQ(stat((runtime / "calmora").c_str(), &info), 0);
@@ -206,7 +206,7 @@ TEST_F(SingleInstanceTest, AFolderOpenToOthersIsLeftAsItIsAndNotUsed) {
     chmod(shared.c_str(), 0777);
     SingleInstance instance("app.calmora.Test", shared);
     EXPECT_EQ(instance.acquire({}), SingleInstance::Outcome::unguarded);
-    struct stat info{};
+    struct stat info = {};
     ASSERT_EQ(stat(shared.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0777u);
     EXPECT_FALSE(std::filesystem::exists(instance.socket_path()));

@@ -34,9 +34,8 @@ TEST(SoundOutput, FailureToConnectReachesTheMainLoop) {
     };
     std::vector<Outcome> outcomes;
     // Overlapping sounds are independent streams; each one reports.
-    for (int sound = 0; sound < 2; ++sound)
-        output.play(std::vector<float>(4800, 0.0f),
-                    [&](Status status) { outcomes.push_back({std::move(status), std::this_thread::get_id()}); });
+    const auto record = [&](Status status) { outcomes.push_back({std::move(status), std::this_thread::get_id()}); };
+    for (int sound = 0; sound < 2; ++sound) output.play(std::vector<float>(4800, 0.0f), record);
     ASSERT_TRUE(run_until([&] { return outcomes.size() == 2; }));
     for (const auto& outcome : outcomes) {
         ASSERT_FALSE(outcome.status.ok());

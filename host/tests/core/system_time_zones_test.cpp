@@ -28,9 +28,11 @@ TEST(TimeZones, SystemZoneComesFromTheFirstSourceThatNamesAZone) {
         {"TZ with a leading colon", {":Europe/Berlin", "Asia/Tokyo", std::nullopt, std::nullopt}, "Europe/Berlin"},
         {"TZ that names no zone", {"Nowhere/Land", "Asia/Tokyo\n", std::nullopt, std::nullopt}, "Asia/Tokyo"},
         {"empty TZ, /etc/timezone with blanks", {"", "  Asia/Tokyo \n", std::nullopt, std::nullopt}, "Asia/Tokyo"},
-        {"localtime link", {std::nullopt, std::nullopt, "/usr/share/zoneinfo/America/New_York", std::nullopt},
+        {"localtime link",
+         {std::nullopt, std::nullopt, "/usr/share/zoneinfo/America/New_York", std::nullopt},
          "America/New_York"},
-        {"relative link", {std::nullopt, "garbage", "../usr/share/zoneinfo/Europe/Berlin", std::nullopt},
+        {"relative link",
+         {std::nullopt, "garbage", "../usr/share/zoneinfo/Europe/Berlin", std::nullopt},
          "Europe/Berlin"},
         {"link outside the database", {std::nullopt, std::nullopt, "/opt/zones/Berlin", "Asia/Tokyo"}, "Asia/Tokyo"},
         {"nothing usable", {":", "", "/etc/other", "/etc/localtime"}, "UTC"},
@@ -62,22 +64,23 @@ TEST(TimeZones, ListHoldsZoneNamesOnlySorted) {
 }
 
 TEST(TimeZones, CurrentNamesAreTheDatabasesOwnZonesOfPlacesAndUtc) {
-    const std::string tzdata = "# version 2025b\n"
-                               "R E 1981 ma - Mar lastSu 1u 1 S\n"
-                               "Z Europe/Kyiv 2:2:4 - LMT 1880\n"
-                               "2 E EE%sT\n"
-                               "Z Asia/Kolkata 5:53:28 - LMT 1854 Jun 28\n"
-                               "Z\tAmerica/Argentina/Buenos_Aires -3:53:48 - LMT 1894 O 31\n"
-                               "Z Etc/GMT-5 5 - +05\n"
-                               "Z Etc/UTC 0 - UTC\n"
-                               "Z EST5EDT -5 u E%sT\n"
-                               "Z Factory 0 - -00\n"
-                               "Z ../../etc/passwd 0 - X\n"
-                               "L Asia/Kolkata Asia/Calcutta\n"
-                               "L Europe/Kyiv Europe/Kiev\n"
-                               "L Etc/UTC UTC\n"
-                               "Zone Not/AZoneLine\n"
-                               "Z";
+    const std::string tzdata =
+        "# version 2025b\n"
+        "R E 1981 ma - Mar lastSu 1u 1 S\n"
+        "Z Europe/Kyiv 2:2:4 - LMT 1880\n"
+        "2 E EE%sT\n"
+        "Z Asia/Kolkata 5:53:28 - LMT 1854 Jun 28\n"
+        "Z\tAmerica/Argentina/Buenos_Aires -3:53:48 - LMT 1894 O 31\n"
+        "Z Etc/GMT-5 5 - +05\n"
+        "Z Etc/UTC 0 - UTC\n"
+        "Z EST5EDT -5 u E%sT\n"
+        "Z Factory 0 - -00\n"
+        "Z ../../etc/passwd 0 - X\n"
+        "L Asia/Kolkata Asia/Calcutta\n"
+        "L Europe/Kyiv Europe/Kiev\n"
+        "L Etc/UTC UTC\n"
+        "Zone Not/AZoneLine\n"
+        "Z";
     const std::vector<std::string> expected{"America/Argentina/Buenos_Aires", "Asia/Kolkata", "Europe/Kyiv", "UTC"};
     EXPECT_EQ(current_zone_names(tzdata), expected);
     EXPECT_EQ(current_zone_names(""), std::vector<std::string>{"UTC"});
@@ -147,7 +150,8 @@ TEST(TimeZones, UnknownZoneFallsBackToTheSystemZoneWithOneWarning) {
     }
     resolver.resolve("Europe/Berlin");
     log::set_sink({});
-    EXPECT_EQ(warnings, std::vector<std::string>{"[Scheduler] Unknown time zone \"Mars/Olympus\", using the system's zone"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"[Scheduler] Unknown time zone \"Mars/Olympus\", using the system's zone"});
 }
 
 TEST(TimeZones, ZoneNamesHaveTheDatabasesForm) {
@@ -155,9 +159,19 @@ TEST(TimeZones, ZoneNamesHaveTheDatabasesForm) {
                              "America/Port-au-Prince"})
         EXPECT_TRUE(is_zone_name(name)) << name;
     const std::string refused[] = {
-        "", "/usr/share/zoneinfo/UTC", "../zoneinfo/UTC", "Europe/../Europe/Berlin", "./UTC", "Europe//Berlin",
-        "Europe/", "zone.tab", "Europe/Berlin ", "Europe\\Berlin", std::string("UTC\0x", 5),
-        std::string(max_zone_name_length + 1, 'A'), "Europe/Z\xC3\xBCrich",
+        "",
+        "/usr/share/zoneinfo/UTC",
+        "../zoneinfo/UTC",
+        "Europe/../Europe/Berlin",
+        "./UTC",
+        "Europe//Berlin",
+        "Europe/",
+        "zone.tab",
+        "Europe/Berlin ",
+        "Europe\\Berlin",
+        std::string("UTC\0x", 5),
+        std::string(max_zone_name_length + 1, 'A'),
+        "Europe/Z\xC3\xBCrich",
     };
     for (const auto& name : refused) EXPECT_FALSE(is_zone_name(name)) << name;
     EXPECT_TRUE(is_zone_name(std::string(max_zone_name_length, 'A')));
@@ -213,7 +227,8 @@ TEST(TimeZones, HostileZoneNamesFallBackToTheSystemZoneWithOneWarningEach) {
             const TimeZone zone = resolver.resolve(c.name);
             for (const Instant instant : instants) {
                 const auto time = local_time(instant, zone);
-                const auto expected = local_time(instant, c.zone ? ZoneResolver().resolve(c.zone) : resolver.resolve(""));
+                const auto expected =
+                    local_time(instant, c.zone ? ZoneResolver().resolve(c.zone) : resolver.resolve(""));
                 ASSERT_TRUE(time && expected) << shown;
                 EXPECT_EQ(time->hour, expected->hour) << shown;
             }

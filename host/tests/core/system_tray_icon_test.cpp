@@ -16,8 +16,8 @@
 
 using calmora::Status;
 using calmora::system::ScreenPoint;
-using calmora::system::SniTrayIconService;
 using calmora::system::sni_pixmap_bytes;
+using calmora::system::SniTrayIconService;
 using calmora::system::TrayIconOptions;
 using calmora::system::TrayImage;
 using calmora::testing::run_until;
@@ -68,7 +68,9 @@ protected:
                 static_cast<TrayBus*>(self)->registrations.emplace_back(item);
                 g_dbus_method_invocation_return_value(invocation, nullptr);
             },
-            nullptr, nullptr, {}};
+            nullptr,
+            nullptr,
+            {}};
         m_watcher_object = g_dbus_connection_register_object(desktop, "/StatusNotifierWatcher", node->interfaces[0],
                                                              &vtable, this, nullptr, nullptr);
         m_watcher_name = g_bus_own_name_on_connection(desktop, "org.kde.StatusNotifierWatcher",
@@ -82,8 +84,9 @@ protected:
 
     std::optional<Status> create() {
         std::optional<Status> outcome;
-        service->create(options(), [this](std::optional<ScreenPoint> point) { clicks.push_back(point); },
-                        [&outcome](Status status) { outcome = status; });
+        service->create(
+            options(), [this](std::optional<ScreenPoint> point) { clicks.push_back(point); },
+            [&outcome](Status status) { outcome = status; });
         EXPECT_TRUE(run_until([&] { return outcome.has_value(); }));
         return outcome;
     }
@@ -106,8 +109,8 @@ protected:
         // Generous: a call of megabytes under the sanitizers on a busy machine takes seconds to
         // cross the bus, and an answer that comes is all a test waits for.
         g_dbus_connection_call(
-            desktop, item_name().c_str(), path, interface, method, parameters, nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 15000, nullptr,
+            desktop, item_name().c_str(), path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 15000,
+            nullptr,
             [](GObject* source, GAsyncResult* result, void* data) {
                 auto* answer = static_cast<Answer*>(data);
                 answer->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &answer->error);
@@ -212,8 +215,8 @@ TEST_F(TrayBus, TheItemShowsItsIdTitleAndIconAndEveryActivationIsAClick) {
     click("Activate", 1000, 12);
     click("ContextMenu", 20, 1790);
     click("SecondaryActivate", 0, 0);
-    EXPECT_EQ(clicks, (std::vector<std::optional<ScreenPoint>>{ScreenPoint{1000, 12}, ScreenPoint{20, 1790},
-                                                               std::nullopt}));
+    EXPECT_EQ(clicks,
+              (std::vector<std::optional<ScreenPoint>>{ScreenPoint{1000, 12}, ScreenPoint{20, 1790}, std::nullopt}));
 }
 
 TEST_F(TrayBus, AWatcherThatStartsAgainGetsTheItemAgainAndRemovalTakesItOffTheBus) {
@@ -396,17 +399,18 @@ TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefused) {
         {"an EventGroup of 65 clicks", "com.canonical.dbusmenu", "EventGroup",
          events_of(calmora::system::max_menu_group_entries + 1, calmora::system::tray_menu_open_id, "clicked"), menu},
         {"GetGroupProperties for 100,000 ids", "com.canonical.dbusmenu", "GetGroupProperties",
-         g_variant_new("(@ai^as)",
-                       g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), many_ids.size(), sizeof(std::int32_t)),
-                       no_names),
+         g_variant_new(
+             "(@ai^as)",
+             g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), many_ids.size(), sizeof(std::int32_t)),
+             no_names),
          menu},
         {"AboutToShowGroup for 100,000 ids", "com.canonical.dbusmenu", "AboutToShowGroup",
-         g_variant_new("(@ai)",
-                       g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), many_ids.size(), sizeof(std::int32_t))),
+         g_variant_new("(@ai)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), many_ids.size(),
+                                                          sizeof(std::int32_t))),
          menu},
         {"an Event with a 200 kB value", "com.canonical.dbusmenu", "Event",
-         g_variant_new("(isvu)", calmora::system::tray_menu_open_id, "clicked",
-                       g_variant_new_string(long_text.c_str()), 0u),
+         g_variant_new("(isvu)", calmora::system::tray_menu_open_id, "clicked", g_variant_new_string(long_text.c_str()),
+                       0u),
          menu},
         {"a property read with a 200 kB name", "org.freedesktop.DBus.Properties", "Get",
          g_variant_new("(ss)", "org.kde.StatusNotifierItem", long_text.c_str()), "/StatusNotifierItem"},
@@ -419,12 +423,14 @@ TEST_F(TrayBus, ACallThatCarriesTooMuchIsRefused) {
     EXPECT_TRUE(clicks.empty()) << "a refused call clicks nothing";
 
     // A tray's own calls go through as before.
-    EXPECT_EQ(call("com.canonical.dbusmenu", "EventGroup", events_of(2, calmora::system::tray_menu_open_id, "clicked"), menu),
-              "");
+    EXPECT_EQ(
+        call("com.canonical.dbusmenu", "EventGroup", events_of(2, calmora::system::tray_menu_open_id, "clicked"), menu),
+        "");
     ASSERT_TRUE(run_until([&] { return !clicks.empty(); }));
     EXPECT_EQ(clicks.size(), 1u) << "one toggle for the group";
     EXPECT_EQ(call("com.canonical.dbusmenu", "AboutToShowGroup",
-                   g_variant_new("(@ai)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), 3, sizeof(std::int32_t))),
+                   g_variant_new("(@ai)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, many_ids.data(), 3,
+                                                                    sizeof(std::int32_t))),
                    menu),
               "");
 }

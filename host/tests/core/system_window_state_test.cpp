@@ -42,8 +42,7 @@ TEST(WindowState, AToplevelIsFullScreenWorkWhenFocusedAndFullScreenAndNotOurs) {
              Case{{activated, fullscreen}, "org.libreoffice.Impress", true},
              Case{{fullscreen, maximized, activated}, "", true},  // any order; no app_id is not ours
              Case{{fullscreen}, "zoom", false},                   // full screen behind the focused window
-             Case{{activated, maximized}, "zoom", false},
-             Case{{activated, fullscreen, minimized}, "zoom", false},
+             Case{{activated, maximized}, "zoom", false}, Case{{activated, fullscreen, minimized}, "zoom", false},
              Case{{activated, fullscreen, 99}, "zoom", true},  // a state from a newer version
              Case{{}, "zoom", false},
              Case{{activated, fullscreen}, CALMORA_APPLICATION_ID, false},  // a break window of ours
@@ -75,12 +74,11 @@ TEST(WindowState, AKdeWindowIsFullScreenWorkByItsFlags) {
         bool own;
         bool work;
     };
-    for (const auto& c : {Case{active_flag | fullscreen_flag | closeable_flag, false, true},
-                          Case{fullscreen_flag | closeable_flag, false, false},
-                          Case{active_flag | closeable_flag, false, false},
-                          Case{active_flag | fullscreen_flag | minimized_flag, false, false},
-                          Case{active_flag | fullscreen_flag, true, false},
-                          Case{0xFFFFFFFFu & ~minimized_flag, false, true}}) {
+    for (const auto& c :
+         {Case{active_flag | fullscreen_flag | closeable_flag, false, true},
+          Case{fullscreen_flag | closeable_flag, false, false}, Case{active_flag | closeable_flag, false, false},
+          Case{active_flag | fullscreen_flag | minimized_flag, false, false},
+          Case{active_flag | fullscreen_flag, true, false}, Case{0xFFFFFFFFu & ~minimized_flag, false, true}}) {
         SCOPED_TRACE(c.flags);
         WindowState state;
         state.own = c.own;

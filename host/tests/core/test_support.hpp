@@ -31,7 +31,11 @@ template <typename Predicate>
 bool run_until(Predicate finished, guint deadline_milliseconds = 20000) {
     bool expired = false;
     const guint guard = g_timeout_add(
-        deadline_milliseconds, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; },
+        deadline_milliseconds,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
         &expired);
     while (!finished() && !expired) g_main_context_iteration(nullptr, TRUE);
     if (!expired) g_source_remove(guard);

@@ -20,10 +20,13 @@ int main(int argc, char** argv) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     for (int sample = 0; sample < samples; ++sample) {
         if (sample > 0) {
-            g_timeout_add(static_cast<guint>(interval_ms), [](gpointer running) {
-                g_main_loop_quit(static_cast<GMainLoop*>(running));
-                return G_SOURCE_REMOVE;
-            }, loop);
+            g_timeout_add(
+                static_cast<guint>(interval_ms),
+                [](gpointer running) {
+                    g_main_loop_quit(static_cast<GMainLoop*>(running));
+                    return G_SOURCE_REMOVE;
+                },
+                loop);
             g_main_loop_run(loop);
         }
         auto idle = source->idle_milliseconds();

@@ -148,10 +148,18 @@ TEST(AssetLookup, FailsOnlyWithoutAUsableDocument) {
 
 TEST(AssetLookup, HtmlIsServedAsValidUtf8AndOtherBytesUntouched) {
     AssetFixture fixture;
-    fixture.add("/broken.html", "a\xff" "b\xc3");
-    fixture.add("/blob.bin", "a\xff" "b");
-    EXPECT_EQ(get_asset(fixture.table(), "/broken").value().bytes, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-    EXPECT_EQ(get_asset(fixture.table(), "/blob.bin").value().bytes, "a\xff" "b");
+    fixture.add("/broken.html",
+                "a\xff"
+                "b\xc3");
+    fixture.add("/blob.bin",
+                "a\xff"
+                "b");
+    EXPECT_EQ(get_asset(fixture.table(), "/broken").value().bytes,
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+    EXPECT_EQ(get_asset(fixture.table(), "/blob.bin").value().bytes,
+              "a\xff"
+              "b");
 }
 
 TEST(AssetLookup, PercentDecodingReplacesWhatItCannotDecode) {
@@ -160,7 +168,9 @@ TEST(AssetLookup, PercentDecodingReplacesWhatItCannotDecode) {
         {"%2e%2E", ".."},
         {"%E2%82%AC", "\xE2\x82\xAC"},
         {"%zz", "\xEF\xBF\xBDzz"},
-        {"%4", "\xEF\xBF\xBD" "4"},
+        {"%4",
+         "\xEF\xBF\xBD"
+         "4"},
         {"x%", "x\xEF\xBF\xBD"},
         {"%FF", "\xEF\xBF\xBD"},
         {"%E2%82", "\xEF\xBF\xBD\xEF\xBF\xBD"},

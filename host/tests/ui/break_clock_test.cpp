@@ -16,8 +16,8 @@ json definition(std::optional<double> skip_after_seconds = std::nullopt) {
 }
 
 TEST(BreakClock, CountdownText) {
-    const std::pair<double, const char*> cases[] = {{120, "02:00"}, {119, "01:59"}, {61, "01:01"},
-                                                    {60, "01:00"},  {59, "00:59"},  {1, "00:01"},
+    const std::pair<double, const char*> cases[] = {{120, "02:00"}, {119, "01:59"},   {61, "01:01"},
+                                                    {60, "01:00"},  {59, "00:59"},    {1, "00:01"},
                                                     {599, "09:59"}, {6000, "100:00"}, {5999, "99:59"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(format_countdown(seconds), text) << seconds;
     EXPECT_EQ(skip_text(42), "Skip in 42s");
@@ -34,19 +34,30 @@ TEST(BreakClock, RemainingAndTotalRoundUp) {
 
 TEST(BreakClock, ProgressStaysWithinTheBar) {
     const std::array<std::array<double, 3>, 6> cases{{
-        {120, 120, 0}, {30, 120, 75}, {60, 120, 50}, {1, 120, 100 - (1.0 / 120) * 100},
+        {120, 120, 0},
+        {30, 120, 75},
+        {60, 120, 50},
+        {1, 120, 100 - (1.0 / 120) * 100},
         // The clock stands before the start: more remains than the whole break.
-        {150, 120, 0}, {0, 120, 100},
+        {150, 120, 0},
+        {0, 120, 100},
     }};
-    for (const auto& [remaining, total, percent] : cases) EXPECT_NEAR(progress_percent(remaining, total), percent, 1e-9);
+    for (const auto& [remaining, total, percent] : cases)
+        EXPECT_NEAR(progress_percent(remaining, total), percent, 1e-9);
 }
 
 TEST(BreakClock, FillStepsFollowTheDevicePixels) {
     const std::array<std::array<double, 3>, 8> cases{{
-        {448, 120, 4}, {448, 60, 8}, {896, 60, 15}, {448, 300, 2},
+        {448, 120, 4},
+        {448, 60, 8},
+        {896, 60, 15},
+        {448, 300, 2},
         // A bar that barely moves still takes its one step a second; a short break on a wide bar
         // no more than 60; a bar not laid out yet as smooth as the screen allows.
-        {448, 6000, 1}, {3000, 5, 60}, {0, 120, 60}, {448, 0, 60},
+        {448, 6000, 1},
+        {3000, 5, 60},
+        {0, 120, 60},
+        {448, 0, 60},
     }};
     for (const auto& [pixels, total, steps] : cases) EXPECT_EQ(fill_steps_per_second(pixels, total), steps) << pixels;
 }
@@ -66,8 +77,11 @@ TEST(BreakClock, KeysCloseOnlyOnceTheLockHasRunOut) {
         Key key;
         double elapsed;
         bool closes;
-    } cases[] = {{Key::escape, 59'999, false}, {Key::enter, 59'999, false}, {Key::escape, 60'000, true},
-                 {Key::enter, 90'000, true},   {Key::other, 90'000, false}};
+    } cases[] = {{Key::escape, 59'999, false},
+                 {Key::enter, 59'999, false},
+                 {Key::escape, 60'000, true},
+                 {Key::enter, 90'000, true},
+                 {Key::other, 90'000, false}};
     for (const auto& c : cases) EXPECT_EQ(key_closes_break(c.key, start + c.elapsed, start, 60), c.closes) << c.elapsed;
     EXPECT_TRUE(key_closes_break(Key::escape, start, std::nullopt, 60));
 }
@@ -98,8 +112,8 @@ TEST(BreakClock, AddressParameters) {
 TEST(BreakClock, OnlyTheBreakRoleIsABreakWindow) {
     EXPECT_TRUE(is_break_window_address("/?window=break&id=a&endTime=1&startTime=0"));
     EXPECT_TRUE(is_break_window_address("/?id=a&window=break"));
-    for (const char* address : {"/", "/?window=main", "/?window=tray", "/?window=Break", "/?window=breaks", "/#window=break",
-                                "/?windows=break"})
+    for (const char* address : {"/", "/?window=main", "/?window=tray", "/?window=Break", "/?window=breaks",
+                                "/#window=break", "/?windows=break"})
         EXPECT_FALSE(is_break_window_address(address)) << address;
 }
 
@@ -117,7 +131,12 @@ TEST(BreakClock, TheBreakIsFoundByItsIdOrFallsBack) {
 TEST(BreakClock, PulseOverTime) {
     const std::array<std::array<double, 3>, 6> cases{{
         // ms into the pulse → opacity held, and when the next step comes
-        {0, 1, 170}, {170, 0.9375, 295}, {900, 0.5, 1170}, {1999, 1, 2000}, {2000, 1, 2170}, {4900, 0.5, 5170},
+        {0, 1, 170},
+        {170, 0.9375, 295},
+        {900, 0.5, 1170},
+        {1999, 1, 2000},
+        {2000, 1, 2170},
+        {4900, 0.5, 5170},
     }};
     for (const auto& [elapsed, opacity, next] : cases) {
         const Step step = pulse_at(elapsed);
@@ -146,11 +165,11 @@ TEST(BreakClock, FillGlidesEachSecondAndJumpsWhenStill) {
     const auto percent = [](double remaining) { return 100 - (remaining / 120) * 100; };
     const std::array<std::array<double, 3>, 5> cases{{
         // seconds before the end → percentage held, and when it next changes
-        {99.5, percent(100), 99},     // the opening second holds still
-        {99, percent(100), 98.75},    // the next starts where the first stood
-        {98.6, percent(99.75), 98.5}, // a quarter of a second at a time
-        {98.1, percent(99.25), 98},   // its last step
-        {98, percent(99), 97.75},     // reaching the figure as the countdown moves on
+        {99.5, percent(100), 99},      // the opening second holds still
+        {99, percent(100), 98.75},     // the next starts where the first stood
+        {98.6, percent(99.75), 98.5},  // a quarter of a second at a time
+        {98.1, percent(99.25), 98},    // its last step
+        {98, percent(99), 97.75},      // reaching the figure as the countdown moves on
     }};
     for (const auto& [before, value, next] : cases) {
         const Step step = fill_at(clock, end - before * 1000);
@@ -174,8 +193,8 @@ TEST(BreakClock, PulseAndFillShareFrames) {
         const double boundary = end - seconds_left * 1000;
         EXPECT_EQ(pulse_at(pulse_elapsed(end, boundary - 1)).next, pulse_elapsed(end, boundary)) << seconds_left;
     }
-    const std::array<std::array<double, 3>, 4> cases{{{1000, 1000, 1000}, {1000, 1125, 1125}, {1000, 1126, 1000},
-                                                      {1000, 990, 1000}}};
+    const std::array<std::array<double, 3>, 4> cases{
+        {{1000, 1000, 1000}, {1000, 1125, 1125}, {1000, 1126, 1000}, {1000, 990, 1000}}};
     for (const auto& [fill, pulse, frame] : cases) EXPECT_EQ(fill_frame_time(fill, pulse), frame);
 }
 

@@ -60,15 +60,20 @@ TEST(EventScript, DeliversNameAndPayloadUnchangedWithoutEvaluatingThem) {
         const std::string outcome = run_in_page(script);
         const json received = json::parse(outcome, nullptr, false);
         ASSERT_FALSE(received.is_discarded()) << outcome;
-        EXPECT_EQ(received, json::array({{{"type", "calmora:event"}, {"detail", {{"name", name}, {"payload", payload}}}}}));
+        EXPECT_EQ(received,
+                  json::array({{{"type", "calmora:event"}, {"detail", {{"name", name}, {"payload", payload}}}}}));
     }
 }
 
 TEST(EventScript, BrokenUtf8InAPayloadIsReplacedNotFatal) {
-    const std::string script = calmora::ui::event_dispatch_script("x", json{{"text", "a\xff" "b"}});
+    const std::string script = calmora::ui::event_dispatch_script("x", json{{"text",
+                                                                             "a\xff"
+                                                                             "b"}});
     const json received = json::parse(run_in_page(script), nullptr, false);
     ASSERT_FALSE(received.is_discarded());
-    EXPECT_EQ(received[0]["detail"]["payload"]["text"], "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(received[0]["detail"]["payload"]["text"],
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(PageAddresses, OriginsOfDocuments) {
@@ -152,9 +157,11 @@ std::string args_text_of(const std::string& script) {
 TEST(PageCalls, ArgsTooLargeForAFrameOrNestedTooDeepAreRefusedBeforeTheCore) {
     const int depth_limit = calmora::protocol::max_call_args_depth;
     auto nested = [](int depth) {
-        return "(function () { let v = 1; for (let i = 0; i < " + std::to_string(depth) + "; ++i) v = [v]; return v; })()";
+        return "(function () { let v = 1; for (let i = 0; i < " + std::to_string(depth) +
+               "; ++i) v = [v]; return v; })()";
     };
-    const std::string too_deep = "a call's args must be JSON: JSON nested deeper than " + std::to_string(depth_limit) + " levels";
+    const std::string too_deep =
+        "a call's args must be JSON: JSON nested deeper than " + std::to_string(depth_limit) + " levels";
     const std::string limit_text = std::to_string(calmora::protocol::max_frame_bytes);
     struct Case {
         std::string script;
@@ -165,8 +172,8 @@ TEST(PageCalls, ArgsTooLargeForAFrameOrNestedTooDeepAreRefusedBeforeTheCore) {
         {nested(depth_limit), ""},
         {nested(depth_limit + 1), too_deep},
         // A page's 17 MB call: more than one frame holds.
-        {"({value: 'x'.repeat(17 * 1024 * 1024)})",
-         "a call's args take " + std::to_string(17 * 1024 * 1024 + 12) + " bytes, more than the limit of " + limit_text},
+        {"({value: 'x'.repeat(17 * 1024 * 1024)})", "a call's args take " + std::to_string(17 * 1024 * 1024 + 12) +
+                                                        " bytes, more than the limit of " + limit_text},
     };
     for (const auto& c : cases) {
         const std::string text = args_text_of(c.script);
@@ -195,14 +202,14 @@ TEST(PageCalls, ArgsTooLargeForAFrameOrNestedTooDeepAreRefusedBeforeTheCore) {
 TEST(OutsideNavigations, OnlyThePersonsOwnNavigationsOpenAnything) {
     using calmora::ui::NavigationCause;
     const std::tuple<NavigationCause, bool, bool> cases[] = {
-        {NavigationCause::link, true, true},         // a link clicked
-        {NavigationCause::new_window, true, true},   // a link with a target, window.open in a click's handler
-        {NavigationCause::other, true, true},        // location.href set in a click's handler
-        {NavigationCause::link, false, false},       // a.click() from a script
-        {NavigationCause::new_window, false, false}, // window.open from a timer
-        {NavigationCause::other, false, false},      // location.href from a script, a meta refresh, an iframe
-        {NavigationCause::form, false, false},       // form.submit()
-        {NavigationCause::form, true, false},        // a submit button pressed: forms never lead outside
+        {NavigationCause::link, true, true},          // a link clicked
+        {NavigationCause::new_window, true, true},    // a link with a target, window.open in a click's handler
+        {NavigationCause::other, true, true},         // location.href set in a click's handler
+        {NavigationCause::link, false, false},        // a.click() from a script
+        {NavigationCause::new_window, false, false},  // window.open from a timer
+        {NavigationCause::other, false, false},       // location.href from a script, a meta refresh, an iframe
+        {NavigationCause::form, false, false},        // form.submit()
+        {NavigationCause::form, true, false},         // a submit button pressed: forms never lead outside
     };
     for (const auto& [cause, gesture, opens] : cases)
         EXPECT_EQ(calmora::ui::made_by_the_person({cause, gesture}), opens)

@@ -46,10 +46,9 @@ void allow(WebKitWebContext* context, std::function<WebKitWebView*()> current_vi
     if (!enabled()) return;
     webkit_web_context_set_automation_allowed(context, TRUE);
     // The source lives as long as the context, which outlives its sessions.
-    g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started),
-                          new ViewSource(std::move(current_view)),
-                          [](gpointer source, GClosure*) { delete static_cast<ViewSource*>(source); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        context, "automation-started", G_CALLBACK(on_automation_started), new ViewSource(std::move(current_view)),
+        [](gpointer source, GClosure*) { delete static_cast<ViewSource*>(source); }, GConnectFlags{});
 }
 
 std::string label_script(const std::string& label) {

@@ -28,7 +28,8 @@ std::string form_decoded(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             decoded += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+        } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+                   hex_digit(text[i + 2]) >= 0) {
             decoded += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
             i += 2;
         } else {
@@ -169,7 +170,8 @@ double progress_percent(double remaining, double total) {
 
 int fill_steps_per_second(double bar_device_pixels, double total) {
     if (!(bar_device_pixels > 0) || !(total > 0)) return max_fill_steps_per_second;
-    return static_cast<int>(std::min<double>(max_fill_steps_per_second, std::max(1.0, std::ceil(bar_device_pixels / total))));
+    return static_cast<int>(
+        std::min<double>(max_fill_steps_per_second, std::max(1.0, std::ceil(bar_device_pixels / total))));
 }
 
 bool key_closes_break(Key key, double now, std::optional<double> start_time, double lock_seconds) {
@@ -178,8 +180,8 @@ bool key_closes_break(Key key, double now, std::optional<double> start_time, dou
 }
 
 Step pulse_at(double elapsed) {
-    const double within = std::fmod(std::fmod(elapsed, pulse_cycle_milliseconds) + pulse_cycle_milliseconds,
-                                    pulse_cycle_milliseconds);
+    const double within =
+        std::fmod(std::fmod(elapsed, pulse_cycle_milliseconds) + pulse_cycle_milliseconds, pulse_cycle_milliseconds);
     const double cycle_start = elapsed - within;
     std::size_t index = 0;
     while (index + 1 < pulse_steps.size() && pulse_step_time(index + 1) <= within) ++index;
@@ -193,8 +195,7 @@ Step fill_at(const FillClock& clock, double now) {
     const double remaining = std::ceil((clock.end_time - now) / 1000);
     const double second_start = clock.end_time - remaining * 1000;
     const double second_end = second_start + 1000;
-    if (clock.still || remaining >= clock.opened_with)
-        return {progress_percent(remaining, clock.total), second_end};
+    if (clock.still || remaining >= clock.opened_with) return {progress_percent(remaining, clock.total), second_end};
     const double steps = clock.steps_per_second;
     const double taken = std::min(steps - 1, std::floor(((now - second_start) * steps) / 1000));
     return {progress_percent(remaining + 1 - taken / steps, clock.total),
@@ -202,7 +203,8 @@ Step fill_at(const FillClock& clock, double now) {
 }
 
 double fill_frame_time(double fill_next, double pulse_next) {
-    return pulse_next >= fill_next && pulse_next - fill_next <= fill_waits_for_pulse_milliseconds ? pulse_next : fill_next;
+    return pulse_next >= fill_next && pulse_next - fill_next <= fill_waits_for_pulse_milliseconds ? pulse_next
+                                                                                                  : fill_next;
 }
 
 }  // namespace calmora::ui::break_clock

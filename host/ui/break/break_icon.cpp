@@ -64,8 +64,9 @@ GdkPixbuf* BreakIcon::picture(int scale, const GdkRGBA& colour) {
         return nullptr;
     }
     gdk_pixbuf_loader_set_size(loader, m_size * scale, m_size * scale);
-    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(), &error) &&
-                      gdk_pixbuf_loader_close(loader, &error);
+    const bool read =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(), &error) &&
+        gdk_pixbuf_loader_close(loader, &error);
     if (read) {
         m_picture = gdk_pixbuf_loader_get_pixbuf(loader);
         if (m_picture) g_object_ref(m_picture);

@@ -45,8 +45,8 @@ void set_line_height(GtkLabel* label, std::string_view style_class) {
     for (const auto& entry : break_style::line_heights) {
         if (entry.style_class != style_class) continue;
         PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes,
-                               pango_attr_line_height_new_absolute(static_cast<int>(std::lround(entry.pixels * PANGO_SCALE))));
+        pango_attr_list_insert(
+            attributes, pango_attr_line_height_new_absolute(static_cast<int>(std::lround(entry.pixels * PANGO_SCALE))));
         gtk_label_set_attributes(label, attributes);
         pango_attr_list_unref(attributes);
     }
@@ -168,10 +168,8 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     gtk_widget_set_halign(w.skip_button, GTK_ALIGN_CENTER);
     gtk_widget_set_no_show_all(w.skip_text, TRUE);
     gtk_widget_set_no_show_all(w.skip_button, TRUE);
-    g_signal_connect_swapped(w.skip_button, "clicked", G_CALLBACK(+[](gpointer self) {
-                                 static_cast<BreakWindow*>(self)->close_break();
-                             }),
-                             this);
+    g_signal_connect_swapped(w.skip_button, "clicked",
+                             G_CALLBACK(+[](gpointer self) { static_cast<BreakWindow*>(self)->close_break(); }), this);
     gtk_container_add(GTK_CONTAINER(skip), w.skip_text);
     gtk_container_add(GTK_CONTAINER(skip), w.skip_button);
     gtk_container_add(GTK_CONTAINER(w.column), skip);
@@ -219,7 +217,8 @@ void BreakWindow::load() {
         if (answer && answer->is_array())
             m_breaks = std::move(*answer);
         else
-            log::warning("window " + m_label + ": the break list does not load: " + (answer ? "not a list" : answer.error()));
+            log::warning("window " + m_label +
+                         ": the break list does not load: " + (answer ? "not a list" : answer.error()));
         loaded_one();
     });
     m_observer.native_call(*this, "settings.get", json::object(), [this, alive](Result<json> answer) {
@@ -227,7 +226,8 @@ void BreakWindow::load() {
         if (answer && answer->is_object())
             m_settings = std::move(*answer);
         else
-            log::warning("window " + m_label + ": the settings do not load: " + (answer ? "not a record" : answer.error()));
+            log::warning("window " + m_label +
+                         ": the settings do not load: " + (answer ? "not a record" : answer.error()));
         loaded_one();
     });
 }
@@ -391,7 +391,8 @@ void BreakWindow::focus() {
 void BreakWindow::move(int x, int y) {
     if (!m_window) return;
     GtkWindow* window = GTK_WINDOW(m_window);
-    m_placement.move(window, m_placement_kind, window_frame::physical_to_logical(window, x), window_frame::physical_to_logical(window, y));
+    m_placement.move(window, m_placement_kind, window_frame::physical_to_logical(window, x),
+                     window_frame::physical_to_logical(window, y));
 }
 
 void BreakWindow::destroy() {

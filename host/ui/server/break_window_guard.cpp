@@ -139,14 +139,15 @@ void BreakWindowGuard::escape(const char* how) {
         log::info(std::string("break window ") + how + "; bringing it back");
         m_escaped();
     }
-    start_timeout(m_bring_back_source, bring_back_delay_ms,
-                  [](gpointer self) -> gboolean {
-                      auto* guard = static_cast<BreakWindowGuard*>(self);
-                      guard->m_bring_back_source = 0;
-                      guard->bring_back();
-                      return G_SOURCE_REMOVE;
-                  },
-                  this);
+    start_timeout(
+        m_bring_back_source, bring_back_delay_ms,
+        [](gpointer self) -> gboolean {
+            auto* guard = static_cast<BreakWindowGuard*>(self);
+            guard->m_bring_back_source = 0;
+            guard->bring_back();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void BreakWindowGuard::bring_back() {
@@ -160,31 +161,34 @@ void BreakWindowGuard::bring_back() {
 void BreakWindowGuard::take_keyboard() {
     if (!keyboard_held()) return;
     m_has_keyboard = m_placement.hold_keyboard(m_window);
-    if (!m_has_keyboard) schedule_keyboard_retry();
-    else watch_desktop_focus();
+    if (!m_has_keyboard)
+        schedule_keyboard_retry();
+    else
+        watch_desktop_focus();
 }
 
 void BreakWindowGuard::schedule_keyboard_retry() {
-    start_timeout(m_keyboard_source, keyboard_retry_ms,
-                  [](gpointer self) -> gboolean {
-                      auto* guard = static_cast<BreakWindowGuard*>(self);
-                      guard->m_keyboard_source = 0;
-                      guard->take_keyboard();
-                      return G_SOURCE_REMOVE;
-                  },
-                  this);
+    start_timeout(
+        m_keyboard_source, keyboard_retry_ms,
+        [](gpointer self) -> gboolean {
+            auto* guard = static_cast<BreakWindowGuard*>(self);
+            guard->m_keyboard_source = 0;
+            guard->take_keyboard();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void BreakWindowGuard::check_keyboard_later() {
-    start_timeout(m_focus_check_source, focus_check_delay_ms,
-                  [](gpointer self) -> gboolean {
-                      auto* guard = static_cast<BreakWindowGuard*>(self);
-                      guard->m_focus_check_source = 0;
-                      if (guard->keyboard_held() && !guard->some_break_window_has_keyboard())
-                          guard->escape("lost the keyboard");
-                      return G_SOURCE_REMOVE;
-                  },
-                  this);
+    start_timeout(
+        m_focus_check_source, focus_check_delay_ms,
+        [](gpointer self) -> gboolean {
+            auto* guard = static_cast<BreakWindowGuard*>(self);
+            guard->m_focus_check_source = 0;
+            if (guard->keyboard_held() && !guard->some_break_window_has_keyboard()) guard->escape("lost the keyboard");
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 // Once the break may be skipped, the person may also look elsewhere: the window stays on
@@ -202,7 +206,9 @@ gboolean BreakWindowGuard::on_window_state(GtkWidget*, GdkEventWindowState* even
     return FALSE;
 }
 
-void BreakWindowGuard::on_hide(GtkWidget*, gpointer self) { static_cast<BreakWindowGuard*>(self)->escape("was hidden"); }
+void BreakWindowGuard::on_hide(GtkWidget*, gpointer self) {
+    static_cast<BreakWindowGuard*>(self)->escape("was hidden");
+}
 
 gboolean BreakWindowGuard::on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
     static_cast<BreakWindowGuard*>(self)->escape("was unmapped");

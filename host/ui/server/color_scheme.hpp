@@ -37,8 +37,8 @@ public:
 private:
     static void on_portal_appeared(GDBusConnection* bus, const gchar* name, const gchar* owner, gpointer self);
     static void on_portal_vanished(GDBusConnection* bus, const gchar* name, gpointer self);
-    static void on_setting_changed(GDBusConnection* bus, const gchar* sender, const gchar* path,
-                                   const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+    static void on_setting_changed(GDBusConnection* bus, const gchar* sender, const gchar* path, const gchar* interface,
+                                   const gchar* signal, GVariant* parameters, gpointer self);
     static void on_read(GObject* bus, GAsyncResult* result, gpointer self);
     void read(const char* method);
     void apply(ColorSchemePreference preference);

@@ -8,7 +8,7 @@
 namespace calmora::ui {
 
 Result<unsigned long long> raise_descriptor_limit() {
-    struct rlimit limit{};
+    struct rlimit limit = {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return Error{std::string("cannot read the descriptor limit: ") + std::strerror(errno)};
     if (limit.rlim_cur == limit.rlim_max) return static_cast<unsigned long long>(limit.rlim_cur);

@@ -65,8 +65,13 @@ std::vector<ConnectedMonitor> Displays::targets() const {
         std::string name = atom_name ? atom_name : "Monitor " + std::to_string(i + 1);
         if (atom_name) XFree(atom_name);
         // Logical pixels, as GDK reports them. X11 tells no model here.
-        protocol::Monitor monitor{name, infos[i].x / scale, infos[i].y / scale, infos[i].width / scale,
-                                  infos[i].height / scale, static_cast<double>(scale), infos[i].primary != 0};
+        protocol::Monitor monitor{name,
+                                  infos[i].x / scale,
+                                  infos[i].y / scale,
+                                  infos[i].width / scale,
+                                  infos[i].height / scale,
+                                  static_cast<double>(scale),
+                                  infos[i].primary != 0};
         GdkMonitor* gdk_monitor = gdk_display_get_monitor_at_point(m_display, monitor.x, monitor.y);
         monitors.push_back({std::move(monitor), gdk_monitor});
     }
@@ -89,7 +94,11 @@ std::vector<ConnectedMonitor> Displays::targets_from_gdk() const {
         GdkRectangle geometry;
         gdk_monitor_get_geometry(monitor, &geometry);
         const char* model = gdk_monitor_get_model(monitor);
-        protocol::Monitor reported{name_of(monitor, i), geometry.x, geometry.y, geometry.width, geometry.height,
+        protocol::Monitor reported{name_of(monitor, i),
+                                   geometry.x,
+                                   geometry.y,
+                                   geometry.width,
+                                   geometry.height,
                                    static_cast<double>(gdk_monitor_get_scale_factor(monitor)),
                                    gdk_monitor_is_primary(monitor) != FALSE};
         // A model that is only the name again tells nothing more.
@@ -133,7 +142,9 @@ void Displays::on_monitor_removed(GdkDisplay*, GdkMonitor* monitor, gpointer sel
     static_cast<Displays*>(self)->schedule_report();
 }
 
-void Displays::on_monitor_changed(GObject*, GParamSpec*, gpointer self) { static_cast<Displays*>(self)->schedule_report(); }
+void Displays::on_monitor_changed(GObject*, GParamSpec*, gpointer self) {
+    static_cast<Displays*>(self)->schedule_report();
+}
 
 void Displays::watch(GdkMonitor* monitor) {
     for (const char* property : {"notify::geometry", "notify::scale-factor", "notify::model"})

@@ -14,9 +14,7 @@ void apply(WebKitWebView* view, GtkSettings* settings) {
     webkit_web_view_set_background_color(view, &colour);
 }
 
-void on_settings_changed(GtkSettings* settings, GParamSpec*, gpointer view) {
-    apply(WEBKIT_WEB_VIEW(view), settings);
-}
+void on_settings_changed(GtkSettings* settings, GParamSpec*, gpointer view) { apply(WEBKIT_WEB_VIEW(view), settings); }
 
 }  // namespace
 

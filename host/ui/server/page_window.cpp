@@ -1,6 +1,5 @@
 #include "ui/server/page_window.hpp"
 
-
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
 #include "ui/server/app_behaviour.hpp"
@@ -30,9 +29,12 @@ struct CallShape {
 
 const char* termination_reason(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "ran out of memory";
-        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "ran out of memory";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was ended";
     }
     return "ended";
 }
@@ -100,8 +102,9 @@ void PageWindow::build(const PageWindowSetup& setup) {
     webkit_user_content_manager_add_script(m_content, marker);
     webkit_user_script_unref(marker);
     if (const std::string label = automation::label_script(m_label); !label.empty()) {
-        WebKitUserScript* script = webkit_user_script_new(label.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(label.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_content, script);
         webkit_user_script_unref(script);
     }
@@ -182,7 +185,8 @@ void PageWindow::focus() {
 void PageWindow::move(int x, int y) {
     if (!m_window) return;
     GtkWindow* window = GTK_WINDOW(m_window);
-    m_placement.move(window, m_placement_kind, window_frame::physical_to_logical(window, x), window_frame::physical_to_logical(window, y));
+    m_placement.move(window, m_placement_kind, window_frame::physical_to_logical(window, x),
+                     window_frame::physical_to_logical(window, y));
 }
 
 void PageWindow::destroy() {
@@ -309,10 +313,16 @@ OutsideNavigation outside_navigation(WebKitNavigationAction* action, WebKitPolic
         return navigation;
     }
     switch (webkit_navigation_action_get_navigation_type(action)) {
-        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: navigation.cause = NavigationCause::link; break;
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            navigation.cause = NavigationCause::link;
+            break;
         case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: navigation.cause = NavigationCause::form; break;
-        default: navigation.cause = NavigationCause::other; break;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            navigation.cause = NavigationCause::form;
+            break;
+        default:
+            navigation.cause = NavigationCause::other;
+            break;
     }
     return navigation;
 }
@@ -344,7 +354,8 @@ gboolean PageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
             webkit_policy_decision_use(decision);
             break;
         case NavigationVerdict::ignore:
-            log::debug("window " + window->m_label + ": ignoring a history, reload or new-window navigation to " + address);
+            log::debug("window " + window->m_label + ": ignoring a history, reload or new-window navigation to " +
+                       address);
             webkit_policy_decision_ignore(decision);
             break;
         case NavigationVerdict::open_outside:

@@ -1,6 +1,5 @@
 #include "ui/server/parent_watch.hpp"
 
-
 #include <glib-unix.h>
 #include <sys/syscall.h>
 #include <unistd.h>

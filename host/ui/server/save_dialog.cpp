@@ -65,9 +65,9 @@ void on_gtk_response(GtkDialog* dialog, gint response, gpointer data) {
 void on_gtk_destroyed(GtkWidget*, gpointer data) { answer(static_cast<Request*>(data), std::nullopt); }
 
 void show_gtk_dialog(Request* request) {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(request->title.c_str(), request->parent,
-                                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                    "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(request->title.c_str(), request->parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), starting_folder().c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), request->suggested_name.c_str());
@@ -95,8 +95,8 @@ std::string parent_handle(GtkWindow* parent) {
     return "";
 }
 
-void on_portal_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                        GVariant* parameters, gpointer data) {
+void on_portal_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                        gpointer data) {
     auto* request = static_cast<Request*>(data);
     guint32 response = 2;
     GVariant* results = nullptr;

@@ -64,8 +64,8 @@ WaylandOutputNames::~WaylandOutputNames() {
 
 void WaylandOutputNames::manager_announced(wl_registry* registry, unsigned name, unsigned version) {
     if (m_manager || version < name_version) return;
-    m_manager = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
-        registry, name, &zxdg_output_manager_v1_interface, std::min(version, wanted_manager_version)));
+    m_manager = static_cast<zxdg_output_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, wanted_manager_version)));
 }
 
 std::string WaylandOutputNames::name_of(GdkMonitor* monitor) {

@@ -16,7 +16,8 @@ GtkWidget* make_toplevel(const protocol::WindowOptions& options) {
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(widget);
     gtk_window_set_title(window, options.title.c_str());
-    gtk_window_set_default_size(window, options.width.value_or(fallback_width), options.height.value_or(fallback_height));
+    gtk_window_set_default_size(window, options.width.value_or(fallback_width),
+                                options.height.value_or(fallback_height));
     gtk_window_set_decorated(window, options.decorations);
     gtk_window_set_resizable(window, options.resizable);
     gtk_window_set_keep_above(window, options.always_on_top);

@@ -28,8 +28,8 @@ public:
         if (!surface || !gdk_window_is_viewable(surface)) return false;
         gtk_window_present(window);
         GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
-        return gdk_seat_grab(seat, surface, GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr, nullptr, nullptr,
-                             nullptr) == GDK_GRAB_SUCCESS;
+        return gdk_seat_grab(seat, surface, GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr, nullptr, nullptr, nullptr) ==
+               GDK_GRAB_SUCCESS;
     }
 
     void release_keyboard(GtkWindow* window) override {

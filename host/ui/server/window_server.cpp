@@ -29,8 +29,7 @@ void set_default_icon(std::span<const std::uint8_t> png) {
 
 }  // namespace
 
-WindowServer::WindowServer(const AssetTable& assets)
-    : m_context(assets, [this] { return automation_view(); }) {}
+WindowServer::WindowServer(const AssetTable& assets) : m_context(assets, [this] { return automation_view(); }) {}
 
 WindowServer::~WindowServer() {
     quit();
@@ -39,19 +38,20 @@ WindowServer::~WindowServer() {
 }
 
 Status WindowServer::start(int socket_fd) {
-    auto link = CoreLink::open(socket_fd, {
-                                              [this](protocol::to_server::Message message) { handle(std::move(message)); },
-                                              [this] { quit(); },
-                                          });
+    auto link =
+        CoreLink::open(socket_fd, {
+                                      [this](protocol::to_server::Message message) { handle(std::move(message)); },
+                                      [this] { quit(); },
+                                  });
     if (!link) return Error{link.error()};
     m_link = std::move(*link);
 
     set_default_icon(window_icon_png());
     m_color_scheme = std::make_unique<DesktopColorScheme>();
     gdk_event_handler_set(on_gdk_event, this, nullptr);
-    m_displays = std::make_unique<Displays>(gdk_display_get_default(), [this](const std::vector<protocol::Monitor>& monitors) {
-        send(protocol::to_core::Displays{monitors});
-    });
+    m_displays = std::make_unique<Displays>(
+        gdk_display_get_default(),
+        [this](const std::vector<protocol::Monitor>& monitors) { send(protocol::to_core::Displays{monitors}); });
     m_placement = make_window_placement(*m_displays);
     return ok_status();
 }
@@ -86,7 +86,9 @@ ServerWindow* WindowServer::window(protocol::WindowId id) {
 
 WebKitWebView* WindowServer::automation_view() const {
     const ServerWindow* chosen = nullptr;
-    auto rank = [](const ServerWindow& window) { return (window.is_visible() ? 2 : 0) + (window.label() == protocol::main_window_label ? 1 : 0); };
+    auto rank = [](const ServerWindow& window) {
+        return (window.is_visible() ? 2 : 0) + (window.label() == protocol::main_window_label ? 1 : 0);
+    };
     for (const auto& [id, window] : m_windows)
         if (window->view() && (!chosen || rank(*window) > rank(*chosen))) chosen = window.get();
     return chosen ? chosen->view() : nullptr;
@@ -124,11 +126,16 @@ void WindowServer::handle(protocol::to_server::Message message) {
                     log::debug("request for unknown window " + std::to_string(m.window_id));
                     return;
                 }
-                if constexpr (std::is_same_v<T, ShowWindow>) target->show();
-                else if constexpr (std::is_same_v<T, HideWindow>) target->hide();
-                else if constexpr (std::is_same_v<T, FocusWindow>) target->focus();
-                else if constexpr (std::is_same_v<T, MoveWindow>) target->move(m.x, m.y);
-                else if constexpr (std::is_same_v<T, CloseWindow>) target->destroy();
+                if constexpr (std::is_same_v<T, ShowWindow>)
+                    target->show();
+                else if constexpr (std::is_same_v<T, HideWindow>)
+                    target->hide();
+                else if constexpr (std::is_same_v<T, FocusWindow>)
+                    target->focus();
+                else if constexpr (std::is_same_v<T, MoveWindow>)
+                    target->move(m.x, m.y);
+                else if constexpr (std::is_same_v<T, CloseWindow>)
+                    target->destroy();
             }
         },
         message);
@@ -200,7 +207,8 @@ void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
     PendingReply pending = it->second;
     m_pending.erase(it);
     if (pending.native_answer) {
-        pending.native_answer(request.ok ? Result<nlohmann::json>(request.value) : Result<nlohmann::json>(Error{request.error}));
+        pending.native_answer(request.ok ? Result<nlohmann::json>(request.value)
+                                         : Result<nlohmann::json>(Error{request.error}));
         return;
     }
     if (!pending.reply) {
@@ -258,14 +266,13 @@ void WindowServer::native_focus_lost(ServerWindow& window) { send(protocol::to_c
 
 void WindowServer::native_window_escaped(ServerWindow& window) { send(protocol::to_core::WindowEscaped{window.id()}); }
 
-
 // Made in the name of our own page, as the page the window stands in for would make it.
 void WindowServer::native_call(ServerWindow& window, std::string op, nlohmann::json args, CallAnswer answer) {
     const std::int64_t call_id = m_next_call_id++;
     m_pending.emplace(call_id, PendingReply{window.id(), nullptr, nullptr, op, std::move(answer)});
     if (!m_link) return;
-    if (auto sent = m_link->send(protocol::to_core::PageCall{window.id(), call_id, std::string(page_origin), std::move(op),
-                                                             std::move(args)});
+    if (auto sent = m_link->send(protocol::to_core::PageCall{window.id(), call_id, std::string(page_origin),
+                                                             std::move(op), std::move(args)});
         !sent)
         reply_call(protocol::to_server::ReplyCall{call_id, false, nullptr, "the call is too large: " + sent.error()});
 }
@@ -294,7 +301,8 @@ void WindowServer::outside_address(PageWindow& window, const std::string& addres
     log::debug(what);
     const std::int64_t call_id = m_next_call_id++;
     m_pending.emplace(call_id, PendingReply{window.id(), nullptr, nullptr, what});
-    send(protocol::to_core::PageCall{window.id(), call_id, window.origin(), protocol::open_url_operation, {{"url", address}}});
+    send(protocol::to_core::PageCall{
+        window.id(), call_id, window.origin(), protocol::open_url_operation, {{"url", address}}});
 }
 
 // Every event of the process passes here before GTK dispatches it, so input is seen whichever
