@@ -107,4 +107,4 @@ bench: test-deps build
 	CALMORA_BUILD_DIR=$(abspath $(BUILD_DIR)) bench/run.sh --runs $(BENCH_RUNS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_DIR) dist
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_DIR) dist dist-native
