@@ -113,8 +113,11 @@ e2e_prepare_store 3 '{"startMinimized": true}' '{"skipAfterSeconds": 60, "durati
 e2e_start_calmora
 check "the break window comes" e2e_window_shown '^Break Time$' 30
 check "the tray icon registers again" e2e_wait_until 20 registered
-check "a WebDriver session attaches again" wd attach 30
-check "the panel opens during the break" open_panel
+# The break window is drawn natively: the panel is the first web window to attach to.
+click_shows_panel() { click_icon && e2e_wait_until 10 tray_shown; }
+check "a click on the icon opens the panel during the break" click_shows_panel
+check "a WebDriver session attaches to the panel" wd attach 30
+check "the panel is the page WebDriver drives" wd switch tray
 check "\"Quit\" is clicked" wd click-text "Quit"
 e2e_wait_exit "$CALMORA_PID" 15
 check "Calmora ends with 0 ($E2E_EXIT_CODE)" test "$E2E_EXIT_CODE" = 0
