@@ -2,7 +2,8 @@
 # The break window's own ways to end a break early, in the real window server on X11: "Postpone"
 # (reachable by name and by Alt+P) closes the break and brings it back after its minutes, until
 # the count in a row runs out; a strict break offers nothing, ignores Escape and Enter and runs
-# to its end. The history says what became of each.
+# to its end. The history says what became of each. A break due while the person types waits
+# for a pause.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 e2e_start_desktop
@@ -26,6 +27,9 @@ e2e_prepare_store 3 '{"displayTarget": "primary", "allowPostponing": true, "post
 e2e_start_calmora
 check "the break comes" e2e_wait_until 60 a_break_window
 check "its window offers \"Postpone 1 min\" by name" e2e_atspi wait 'push button' 'Postpone 1 min' 20
+xdotool key Return
+sleep 0.5
+check "Enter during the skip lock still does nothing: the control does not take the focus by itself" a_break_window
 xdotool key alt+p
 check "Alt+P postpones: the break window goes" e2e_wait_until 10 no_break_window
 check "the history says postponed" e2e_wait_until 5 outcomes_are "postponed"
@@ -34,6 +38,23 @@ check "the break is due again in about a minute ($due s)" test "$due" -ge 50 -a 
 check "it comes back after the minute" e2e_wait_until 80 a_break_window
 check "the break window is back with its countdown" e2e_atspi wait timer 'Time left' 20
 check "postponed once in a row, it offers no postpone now" test "$(postpone_buttons)" = 0
+e2e_stop_calmora
+
+# Waiting for a pause in typing: input every half second holds the due break; once it stops, the
+# break opens after about three seconds of rest. (The X server's idle time is the core's source.)
+e2e_prepare_store 4 '{"displayTarget": "primary", "waitForTypingPause": true}' '{"durationSeconds": 5, "skipAfterSeconds": 0}'
+e2e_start_calmora
+typing_until=$((SECONDS + 12))
+while ((SECONDS < typing_until)); do
+  xdotool mousemove $((RANDOM % 300 + 10)) $((RANDOM % 300 + 10))
+  sleep 0.5
+done
+check "no break window while the input goes on past the due time" no_break_window
+check "the wait is logged" grep -q 'Waiting for a pause in typing before Test Break.' "$E2E_TMP/calmora.log"
+stopped=$(date +%s%3N)
+check "the break opens once the input rests" e2e_wait_until 15 a_break_window
+waited=$(($(date +%s%3N) - stopped))
+check "about three seconds after the last input ($waited ms)" test "$waited" -ge 2000 -a "$waited" -le 6000
 e2e_stop_calmora
 
 # A strict break: nothing to press, and no key ends it.
