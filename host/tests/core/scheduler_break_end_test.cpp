@@ -165,6 +165,30 @@ TEST_F(SchedulerBreakEnd, AStrictBreakCannotBeEndedEarlyByAnyWayOut) {
     EXPECT_TRUE(scheduler->may_end_break_now());
 }
 
+// A stored strict session stays locked to its end, whatever lock was stored with it; a session
+// stored without the flag (every session stored so far) reads and writes as it always did.
+TEST(StoredSessions, StrictnessIsReadBackAndOnlyWrittenForAStrictBreak) {
+    const json strict{
+        {"breakId", "water"}, {"startedAt", 1000}, {"endsAt", 121000}, {"skipAllowedAt", 1000}, {"strict", true}};
+    const json plain{{"breakId", "water"}, {"startedAt", 1000}, {"endsAt", 121000}, {"skipAllowedAt", 31000}};
+    const auto read = [](const json& session) {
+        return ScheduleState::from_json(json{{"nextTriggerTimes", json::object()}, {"activeBreakSession", session}});
+    };
+    const ScheduleState strict_state = read(strict);
+    ASSERT_TRUE(strict_state.active_break_session);
+    EXPECT_TRUE(strict_state.active_break_session->strict);
+    EXPECT_EQ(strict_state.active_break_session->skip_allowed_at, 121000);
+    EXPECT_FALSE(strict_state.active_break_session->may_end_at(120999));
+    EXPECT_TRUE(strict_state.active_break_session->may_end_at(121000));
+    EXPECT_EQ(strict_state.to_json()["activeBreakSession"]["strict"], true);
+
+    const ScheduleState plain_state = read(plain);
+    ASSERT_TRUE(plain_state.active_break_session);
+    EXPECT_FALSE(plain_state.active_break_session->strict);
+    EXPECT_TRUE(plain_state.active_break_session->may_end_at(31000));
+    EXPECT_EQ(plain_state.to_json()["activeBreakSession"], plain);
+}
+
 TEST_F(SchedulerBreakEnd, TurningStrictBreaksOnLeavesTheBreakOnScreenAsItStarted) {
     begin_with_first_break_due(json::array({make_break("water", 45)}));
     settings->update({{"strictBreaks", true}});
