@@ -154,6 +154,30 @@ check "new window: the break still covers HEADLESS-1" covered empty locked-new H
 kill "$other"
 e2e_stop_calmora
 
+# The break window's own controls on sway, found and pressed as a screen reader does: "Postpone"
+# takes the layer surface away and moves the break on; a strict break offers neither that nor a
+# skip, and says so.
+atspi() { as_desktop /usr/bin/python3 "$E2E_LIB/atspi.py" "$@"; }
+due_in_seconds() {
+  as_desktop python3 -c 'import json,sys,time
+print(round(json.load(open(sys.argv[1]))["calmora_schedule_state_v1"]["nextTriggerTimes"]["e2e-break"] / 1000 - time.time()))' \
+    "$store_dir/calmora_store.json"
+}
+start_calmora 3 '"displayTarget": "primary", "allowPostponing": true, "postponeMinutes": 2'
+check "a break that may be postponed covers HEADLESS-1" within 60 covered empty postponable HEADLESS-1
+check "its window offers \"Postpone 2 min\" by name" atspi press 'push button' 'Postpone 2 min' 30
+check "pressing it takes the break away" within 20 uncovered empty postponed HEADLESS-1
+due=$(due_in_seconds)
+check "and brings it back in two minutes ($due s)" test "$due" -ge 110 -a "$due" -le 121
+e2e_stop_calmora
+
+start_calmora 3 '"displayTarget": "primary", "allowPostponing": true, "strictBreaks": true'
+check "a strict break covers HEADLESS-1" within 60 covered empty strict HEADLESS-1
+check "its window says it is strict" atspi wait label 'This break is strict and ends on its own.' 30
+check "and offers no postpone" test "$(atspi count 'push button' 'Postpone 5 min')" = 0
+keep_png strict HEADLESS-1
+e2e_stop_calmora
+
 # The tray panel at a click in the top-right corner of the second output.
 start_calmora 3600 '"displayTarget": "all", "showSystemTrayIcon": true'
 item="org.kde.StatusNotifierItem-$CALMORA_PID-1"

@@ -41,6 +41,8 @@ const windows::PermissionTable& permission_table() {
         {"scheduler.status", Grant::all_windows},
         {"scheduler.pause", Grant::all_windows},
         {"scheduler.resume", Grant::all_windows},
+        // The Scheduler itself decides whether the break on screen may be postponed.
+        {"scheduler.postpone", Grant::all_windows},
         {"scheduler.shutdown", Grant::all_windows},
         {"sound.preview", Grant::all_windows},
         {protocol::open_url_operation, Grant::all_windows},

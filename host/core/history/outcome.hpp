@@ -19,7 +19,7 @@ enum class Outcome : std::uint8_t {
     taken,               // the break ran to its end
     skipped,             // closed after the skip lock, before its end
     bypassed,            // closed before the skip lock (the break then comes back)
-    postponed,           // held back a minute while the person was away
+    postponed,           // moved on: a minute while the person was away, or from the break window
     paused_while_idle,   // held back with the whole schedule while the person was away
     counted_while_away,  // a lock or a sleep at least as long as the break counted as taking it
     held,                // waited, once due, for a call or full-screen work to end

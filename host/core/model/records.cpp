@@ -105,6 +105,13 @@ GlobalSettings read_settings(const json& record, const std::string& system_timez
     s.hold_during_fullscreen = read_bool(record, "holdDuringFullscreen").value_or(s.hold_during_fullscreen);
     s.longest_hold_minutes = std::clamp(read_integer(record, "longestHoldMinutes").value_or(s.longest_hold_minutes),
                                         min_longest_hold_minutes, max_longest_hold_minutes);
+    s.wait_for_typing_pause = read_bool(record, "waitForTypingPause").value_or(s.wait_for_typing_pause);
+    s.allow_postponing = read_bool(record, "allowPostponing").value_or(s.allow_postponing);
+    s.postpone_minutes = std::clamp(read_integer(record, "postponeMinutes").value_or(s.postpone_minutes),
+                                    min_postpone_minutes, max_postpone_minutes);
+    s.postpones_in_a_row = std::clamp(read_integer(record, "postponesInARow").value_or(s.postpones_in_a_row),
+                                      min_postpones_in_a_row, max_postpones_in_a_row);
+    s.strict_breaks = read_bool(record, "strictBreaks").value_or(s.strict_breaks);
     return s;
 }
 

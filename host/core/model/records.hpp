@@ -13,7 +13,8 @@
 //
 // A break covers the screen for a day at most: a longer `durationSeconds` reads as a day, and a
 // skip lock (the break's or the default) reads as no longer than that, and as no longer than the
-// break's duration. The longest hold of a due break reads within 1 to 240 minutes.
+// break's duration. The longest hold of a due break reads within 1 to 240 minutes, the postpone
+// length within 1 to 30 minutes and the postpones in a row within 1 to 10.
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,11 @@ namespace calmora::model {
 inline constexpr std::int64_t max_break_duration_seconds = 24 * 60 * 60;
 inline constexpr std::int64_t min_longest_hold_minutes = 1;
 inline constexpr std::int64_t max_longest_hold_minutes = 240;
+// Postponing from the break window: for 1 to 30 minutes, up to 10 times in a row.
+inline constexpr std::int64_t min_postpone_minutes = 1;
+inline constexpr std::int64_t max_postpone_minutes = 30;
+inline constexpr std::int64_t min_postpones_in_a_row = 1;
+inline constexpr std::int64_t max_postpones_in_a_row = 10;
 
 struct WorkingHours {
     std::vector<int> active_days;
@@ -65,6 +71,15 @@ struct GlobalSettings {
     bool hold_during_calls = true;
     bool hold_during_fullscreen = true;
     std::int64_t longest_hold_minutes = 30;
+    // A due break opens only once input has rested a moment (or after a short wait at most).
+    bool wait_for_typing_pause = false;
+    // The break itself: the break window may postpone the break `postpone_minutes` on, at most
+    // `postpones_in_a_row` times before the break has been shown to its end; a strict break
+    // cannot be ended early at all.
+    bool allow_postponing = false;
+    std::int64_t postpone_minutes = 5;
+    std::int64_t postpones_in_a_row = 2;
+    bool strict_breaks = false;
 };
 
 struct BreakDefinition {

@@ -12,6 +12,7 @@ enum class ScheduleEventKind {
     held,                // a due break waits for a call or full-screen work to end
     hold_ended,          // the held break may start (the hold ended, or lasted the longest allowed)
     snoozed,             // moved on from its notice
+    postponed,           // moved on from its break window, which closed
 };
 
 struct ScheduleEvent {

@@ -46,6 +46,7 @@ json ScheduleState::to_json() const {
                        {"startedAt", active_break_session->started_at},
                        {"endsAt", active_break_session->ends_at},
                        {"skipAllowedAt", active_break_session->skip_allowed_at}};
+        if (active_break_session->strict) session["strict"] = true;
     }
     return json{{"nextTriggerTimes", times}, {"activeBreakSession", session}};
 }
@@ -69,7 +70,10 @@ ScheduleState ScheduleState::from_json(const json& record) {
             // a session that says otherwise would cover the screen again at every start.
             const Instant longest_end = *started_at + model::max_break_duration_seconds * 1000;
             const Instant end = std::min(*ends_at, longest_end);
-            state.active_break_session = BreakSession{*break_id, *started_at, end, std::min(*skip_allowed_at, end)};
+            const bool strict = model::read_bool(*session, "strict").value_or(false);
+            // A strict break stays locked to its end, whatever lock was stored with it.
+            state.active_break_session =
+                BreakSession{*break_id, *started_at, end, strict ? end : std::min(*skip_allowed_at, end), strict};
         }
     }
     return state;

@@ -18,6 +18,12 @@ struct BreakSession {
     Instant started_at = 0;
     Instant ends_at = 0;
     Instant skip_allowed_at = 0;
+    // A strict break: nothing in its window ends it early, and its skip lock runs to its end.
+    bool strict = false;
+
+    // The one rule for ending a break early: from the skip lock's end, or once the break is over.
+    // Before that, a window that goes away is an escape.
+    bool may_end_at(Instant now) const { return now >= skip_allowed_at || now >= ends_at; }
 
     bool operator==(const BreakSession&) const = default;
 };
@@ -27,7 +33,8 @@ struct ScheduleState {
     std::map<std::string, Instant> next_trigger_times;
     std::optional<BreakSession> active_break_session;
 
-    // {nextTriggerTimes: {id: ms}, activeBreakSession: {breakId, startedAt, endsAt, skipAllowedAt} | null}
+    // {nextTriggerTimes: {id: ms}, activeBreakSession: {breakId, startedAt, endsAt, skipAllowedAt,
+    // strict?: true} | null}; `strict` is written only for a strict break.
     nlohmann::json to_json() const;
     // Reads whatever was stored: a field of the wrong type reads as absent (an entry that is no
     // number is left out, a session missing any field is none); anything but an object is empty.

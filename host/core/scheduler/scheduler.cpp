@@ -69,6 +69,7 @@ Scheduler::Scheduler(SchedulerServices services, std::unique_ptr<BreakPresentati
                                                                               services.settings, services.windows)),
       m_away(services.settings, [this](Instant away, Instant now) { count_absence(away, now); }),
       m_busy(services.settings, services.calls, services.fullscreen, services.notifier, m_status),
+      m_typing(services.idle_time),
       m_timer(services.timers.make_timer()),
       m_due_timer(services.timers.make_timer()) {
     m_busy.events.subscribe([this](const ScheduleEvent& event) { events.emit(event); });
@@ -175,6 +176,7 @@ void Scheduler::count_absence(Instant away, Instant now) {
 void Scheduler::end_session_as_taken(const std::string& id) {
     if (!m_state.active_break_session || m_state.active_break_session->break_id != id) return;
     m_state.active_break_session.reset();
+    m_postponed_in_a_row.erase(id);
     m_presentation->withdraw();
     m_status.set_active_break(nullptr);
 }
@@ -294,9 +296,11 @@ void Scheduler::tick() {
     const Instant now = m_clock.now();
     SchedulerStatus::Batch batch(m_status);
     m_stood_still = false;
+    m_waited_for_typing = false;
     step(now);
     // The schedule stands still only over ticks that hold it; the next hold measures afresh.
     if (!m_stood_still) m_standstill.reset();
+    if (!m_waited_for_typing) m_typing.reset();
 }
 
 void Scheduler::step(Instant now) {
@@ -328,6 +332,7 @@ void Scheduler::step(Instant now) {
     // A break that comes due while the screen is locked waits for the unlock.
     m_status.set_remaining_seconds(0.0);
     if (m_away.holds_breaks() || hold_while_busy(definition, now)) return;
+    if (hold_for_typing(definition, now)) return;
     trigger(definition, record, now);
 }
 
@@ -441,6 +446,19 @@ bool Scheduler::hold_while_busy(const model::BreakDefinition& definition, Instan
     return step != BusyHold::Step::free;
 }
 
+// A due break waits for the input to rest (see TypingPause); the due timer asks again at the
+// moment the rest would be long enough, rather than at the next tick.
+bool Scheduler::hold_for_typing(const model::BreakDefinition& definition, Instant now) {
+    if (!m_settings.typed().wait_for_typing_pause) return false;
+    const bool began = !m_typing.waiting();
+    const auto wait = m_typing.wait_before(definition.id, m_clock.monotonic());
+    if (!wait) return false;
+    if (began) log::info("[Scheduler] Waiting for a pause in typing before " + definition.name + ".");
+    m_waited_for_typing = true;
+    aim_at_due_time(now + *wait);
+    return true;
+}
+
 void Scheduler::aim_at_due_time(Instant due) {
     if (m_due_timer->running() && m_due_timer_target == due) return;
     m_due_timer_target = due;
@@ -468,6 +486,11 @@ void Scheduler::post_notice(const model::BreakDefinition& definition) {
 
 void Scheduler::snooze(const std::string& id) {
     if (model::read_text(m_status.active_break(), "id") == id) return;
+    // A strict break is kept whole: not even another break's notice moves anything meanwhile.
+    if (m_state.active_break_session && m_state.active_break_session->strict) {
+        log::info("[Scheduler] A strict break is on screen; the snooze is refused.");
+        return;
+    }
     const auto entry = m_state.next_trigger_times.find(id);
     if (entry == m_state.next_trigger_times.end()) return;
     const Instant now = m_clock.now();
@@ -497,8 +520,13 @@ void Scheduler::trigger(const model::BreakDefinition& definition, const json& re
         definition.skip_after_seconds ? *definition.skip_after_seconds : m_settings.typed().default_skip_lock_duration;
     // A break without a usable duration ends as it starts rather than never.
     const std::int64_t duration = std::max<std::int64_t>(0, definition.duration_seconds.value_or(0));
-    const BreakSession session{definition.id, now, now + seconds_to_milliseconds(duration),
-                               now + seconds_to_milliseconds(skip_lock)};
+    BreakSession session{definition.id, now, now + seconds_to_milliseconds(duration),
+                         now + seconds_to_milliseconds(skip_lock)};
+    // A strict break is locked to its end, whatever its own skip lock.
+    if (m_settings.typed().strict_breaks) {
+        session.strict = true;
+        session.skip_allowed_at = session.ends_at;
+    }
     m_state.active_break_session = session;
 
     m_audio.play_sound();
@@ -512,9 +540,48 @@ void Scheduler::trigger(const model::BreakDefinition& definition, const json& re
 }
 
 void Scheduler::present(const json& record, const BreakSession& session) {
-    m_presentation->present(record, session, [this, record](const PresentationReport& report) {
+    m_presentation->present(record, session, controls_for(session), [this, record](const PresentationReport& report) {
         on_presentation_finished(record, report);
     });
+}
+
+BreakControls Scheduler::controls_for(const BreakSession& session) const {
+    const model::GlobalSettings& settings = m_settings.typed();
+    if (!settings.allow_postponing || session.strict) return {};
+    const auto done = m_postponed_in_a_row.find(session.break_id);
+    if (done != m_postponed_in_a_row.end() && done->second >= settings.postpones_in_a_row) return {};
+    return {settings.postpone_minutes};
+}
+
+bool Scheduler::may_end_break_now() const {
+    if (!m_state.active_break_session || m_status.active_break().is_null()) return false;
+    return m_state.active_break_session->may_end_at(m_clock.now());
+}
+
+std::optional<std::int64_t> Scheduler::postpone_offer() const {
+    if (!m_state.active_break_session || m_status.active_break().is_null()) return std::nullopt;
+    return controls_for(*m_state.active_break_session).postpone_minutes;
+}
+
+bool Scheduler::postpone_break() {
+    const auto minutes = postpone_offer();
+    if (!minutes) return false;
+    const Instant now = m_clock.now();
+    const std::string id = m_state.active_break_session->break_id;
+    const model::BreakDefinition definition = model::read_break(m_status.active_break());
+    SchedulerStatus::Batch batch(m_status);
+    m_state.active_break_session.reset();
+    m_presentation->withdraw();
+    m_status.set_active_break(nullptr);
+    ++m_postponed_in_a_row[id];
+    m_state.next_trigger_times[id] = now + *minutes * 60000;
+    save_state();
+    log::info("[Scheduler] Postponed " + definition.name + " for " + std::to_string(*minutes) + " minutes.");
+    events.emit({ScheduleEventKind::postponed, id, now});
+    report(definition, history::Outcome::postponed, now);
+    // Breaks that came due while this one was on screen keep their due times and come next.
+    update_global_next_break(true);
+    return true;
 }
 
 // The first window of a break to go away decides: before the skip lock and the end it was an
@@ -526,7 +593,7 @@ void Scheduler::on_presentation_finished(const json& record, const PresentationR
         const BreakSession session = *m_state.active_break_session;
         const model::BreakDefinition definition = model::read_break(record);
         const bool failed = result.how == PresentationEnd::failed;
-        const bool locked = now < session.skip_allowed_at && now < session.ends_at;
+        const bool locked = !session.may_end_at(now);
         if (result.how == PresentationEnd::bypassed) {
             log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
             report(definition, history::Outcome::bypassed, now);
@@ -536,6 +603,8 @@ void Scheduler::on_presentation_finished(const json& record, const PresentationR
                 report(definition,
                        result.how == PresentationEnd::ended ? history::Outcome::taken : history::Outcome::skipped, now);
             m_state.active_break_session.reset();
+            // Shown to its end or skipped: the next time it may be postponed afresh.
+            m_postponed_in_a_row.erase(session.break_id);
             // No sound over a locked screen.
             if (result.seen && !m_away.holds_breaks()) m_audio.play_sound();
             if (!failed) settle_ties(session, now);

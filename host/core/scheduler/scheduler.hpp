@@ -5,7 +5,9 @@
 // break presentation shows a session, time away and holds for calls or full-screen work tell it
 // when a break may not start. Everything runs on the core's main loop.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +29,7 @@
 #include "core/scheduler/scheduler_status.hpp"
 #include "core/scheduler/stopwatch.hpp"
 #include "core/scheduler/time_away.hpp"
+#include "core/scheduler/typing_pause.hpp"
 #include "core/scheduler/window_break_presentation.hpp"
 #include "core/sound/audio_service.hpp"
 #include "core/system/busy_watch.hpp"
@@ -80,8 +83,20 @@ public:
     // The screen was locked (true) or unlocked (false). With `countAwayAsBreak`, no break starts
     // while it is locked, and a lock or a sleep at least as long as a break counts as that break.
     void screen_lock_changed(bool locked);
-    // Moves the break `id` five minutes on (from its notice); a break on screen is left alone.
+    // Moves the break `id` five minutes on (from its notice); a break on screen is left alone, and
+    // nothing moves while a strict break is on screen.
     void snooze(const std::string& id);
+
+    // Whether the break on screen may be ended now (skipped, or closed by any way out): false
+    // before its skip lock has run out, for a strict break until its end, and when no break is on
+    // screen. Every way of ending a break early asks this one rule.
+    bool may_end_break_now() const;
+    // The minutes the break on screen may be postponed by, or nothing: postponing is off, the
+    // break is strict, or it has been postponed as often in a row as the settings allow.
+    std::optional<std::int64_t> postpone_offer() const;
+    // Ends the break on screen and brings it back after the offered minutes; its windows close
+    // without the end sound. False, and nothing changes, when `postpone_offer` offers nothing.
+    bool postpone_break();
 
     // Told of each event as it happens.
     Signal<const ScheduleEvent&> events;
@@ -115,6 +130,8 @@ private:
     bool reschedule_outside_hours(const model::BreakDefinition& definition, Instant now);
     bool hold_for_idleness(const model::BreakDefinition& definition, Instant due, Instant now);
     bool hold_while_busy(const model::BreakDefinition& definition, Instant now);
+    bool hold_for_typing(const model::BreakDefinition& definition, Instant now);
+    BreakControls controls_for(const BreakSession& session) const;
     bool held_back_for_idleness() const;
     void check_stored_session(Instant now);
     void trigger(const model::BreakDefinition& definition, const nlohmann::json& record, Instant now);
@@ -148,6 +165,11 @@ private:
     std::unique_ptr<BreakPresentation> m_presentation;
     TimeAway m_away;
     BusyHold m_busy;
+    TypingPause m_typing;
+    // Whether this tick's break waited for a pause in typing: a tick that does not ends the wait.
+    bool m_waited_for_typing = false;
+    // How often in a row each break has been postponed since it was last shown to its end.
+    std::map<std::string, std::int64_t> m_postponed_in_a_row;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<Timer> m_due_timer;
     Instant m_due_timer_target = 0;

@@ -23,6 +23,11 @@ void register_scheduler_operations(windows::BridgeRouter& router, Scheduler& sch
         return scheduler.status().to_json();
     });
 
+    router.add_sync("scheduler.postpone", [&scheduler](const CallContext&, const CallArguments&) -> Result<json> {
+        if (!scheduler.postpone_break()) return Error{"the break on screen cannot be postponed now"};
+        return scheduler.status().to_json();
+    });
+
     router.add("scheduler.shutdown", [&scheduler](const CallContext&, const CallArguments&, windows::Reply reply) {
         scheduler.shutdown([reply] { reply(json(nullptr)); });
     });

@@ -8,7 +8,8 @@
 
 namespace calmora::scheduler {
 
-// Registers `scheduler.status`, `scheduler.pause` {seconds?: number}, `scheduler.resume` and
+// Registers `scheduler.status`, `scheduler.pause` {seconds?: number}, `scheduler.resume`,
+// `scheduler.postpone` (the break on screen, where the Scheduler offers it; an error otherwise) and
 // `scheduler.shutdown` (answered after the state is written), for every window; and emits
 // `scheduler-status` {status} to every window whenever the status changes.
 void register_scheduler_operations(windows::BridgeRouter& router, Scheduler& scheduler,

@@ -23,6 +23,16 @@ bool same_placement(const std::vector<std::optional<windows::Monitor>>& a,
 
 }  // namespace
 
+std::string break_window_address(const BreakSession& session, const BreakControls& controls) {
+    std::string address = "/?window=break&id=" + percent_encoded(session.break_id) +
+                          "&endTime=" + std::to_string(session.ends_at) +
+                          "&startTime=" + std::to_string(session.started_at);
+    // Only breaks with more to offer carry more, so every other break's address stays as it was.
+    if (session.strict) address += "&strict=1";
+    if (controls.postpone_minutes) address += "&postpone=" + std::to_string(*controls.postpone_minutes);
+    return address;
+}
+
 WindowBreakPresentation::WindowBreakPresentation(Clock& clock, TimerFactory& timers, model::SettingsStore& settings,
                                                  windows::WindowService& windows)
     : m_clock(clock), m_settings(settings), m_windows(windows), m_end_timer(timers.make_timer()) {
@@ -38,15 +48,16 @@ WindowBreakPresentation::~WindowBreakPresentation() {
     m_windows.monitors_changed.unsubscribe(m_monitors_subscription);
 }
 
-void WindowBreakPresentation::present(const json& definition, const BreakSession& session, Finished finished) {
+void WindowBreakPresentation::present(const json& definition, const BreakSession& session,
+                                      const BreakControls& controls, Finished finished) {
     // The windows of a session opened again (after an escape or a restart) keep what was seen.
     if (!m_window_set || m_window_set->session != session) m_seen = false;
     m_opening = true;
     std::weak_ptr<bool> alive = m_alive;
-    m_windows.list_monitors([this, alive, definition, session,
+    m_windows.list_monitors([this, alive, definition, session, controls,
                              finished = std::move(finished)](std::optional<std::vector<windows::Monitor>> monitors) {
         if (alive.expired()) return;
-        open_window_set(definition, session, finished, choose_targets(monitors));
+        open_window_set(definition, session, controls, finished, choose_targets(monitors));
     });
 }
 
@@ -71,11 +82,13 @@ std::vector<WindowBreakPresentation::Target> WindowBreakPresentation::choose_tar
     return {std::nullopt};
 }
 
-void WindowBreakPresentation::open_window_set(const json& definition, const BreakSession& session, Finished finished,
+void WindowBreakPresentation::open_window_set(const json& definition, const BreakSession& session,
+                                              const BreakControls& controls, Finished finished,
                                               std::vector<Target> targets) {
     auto set = std::make_shared<WindowSet>();
     set->definition = definition;
     set->session = session;
+    set->controls = controls;
     set->finished = std::move(finished);
     set->targets = std::move(targets);
     for (std::size_t i = 0; i < set->targets.size(); ++i)
@@ -89,8 +102,7 @@ void WindowBreakPresentation::open_window_set(const json& definition, const Brea
     m_window_set = set;
 
     windows::WindowOptions options;
-    options.url = "/?window=break&id=" + percent_encoded(session.break_id) +
-                  "&endTime=" + std::to_string(session.ends_at) + "&startTime=" + std::to_string(session.started_at);
+    options.url = break_window_address(session, controls);
     options.title = "Break Time";
     options.placement = windows::Placement::fullscreen;
     options.always_on_top = true;
@@ -138,7 +150,7 @@ void WindowBreakPresentation::on_window_event(const windows::WindowEvent& event)
     if (!event.failure.empty()) {
         log::error("[Scheduler] Break window " + event.label + " could not be created: " + event.failure);
         how = PresentationEnd::failed;
-    } else if (now < session.skip_allowed_at && now < session.ends_at) {
+    } else if (!session.may_end_at(now)) {
         how = PresentationEnd::bypassed;
     } else if (now < session.ends_at) {
         how = PresentationEnd::skipped;
@@ -149,7 +161,7 @@ void WindowBreakPresentation::on_window_event(const windows::WindowEvent& event)
 // The window server has already put the window back; the session goes on as it was.
 void WindowBreakPresentation::note_escape(const BreakSession& session, const std::string& label) {
     const Instant now = m_clock.now();
-    if (now < session.skip_allowed_at && now < session.ends_at)
+    if (!session.may_end_at(now))
         log::warning("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned.");
     else
         log::info("[Scheduler] Break window " + label + " was minimised or covered; it is shown again.");
@@ -192,7 +204,7 @@ void WindowBreakPresentation::on_monitors_changed(const std::vector<windows::Mon
     // The break goes on with the same times and no sound; closing the old windows is no bypass.
     set->handled = true;
     for (const auto& label : set->labels) m_windows.close(label);
-    open_window_set(set->definition, set->session, set->finished, std::move(targets));
+    open_window_set(set->definition, set->session, set->controls, set->finished, std::move(targets));
 }
 
 }  // namespace calmora::scheduler

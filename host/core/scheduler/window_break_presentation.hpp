@@ -23,6 +23,10 @@ inline constexpr const char* break_window_label_prefix = protocol::break_window_
 // A page that closes its own window at the end has this long to do it before the core does.
 inline constexpr Instant end_grace_milliseconds = 3000;
 
+// The page address a break window of `session` loads: "/?window=break&id=…&endTime=…&startTime=…",
+// then "&strict=1" for a strict break and "&postpone={minutes}" where postponing is offered.
+std::string break_window_address(const BreakSession& session, const BreakControls& controls);
+
 class WindowBreakPresentation final : public BreakPresentation {
 public:
     WindowBreakPresentation(Clock& clock, TimerFactory& timers, model::SettingsStore& settings,
@@ -31,7 +35,8 @@ public:
     WindowBreakPresentation(const WindowBreakPresentation&) = delete;
     WindowBreakPresentation& operator=(const WindowBreakPresentation&) = delete;
 
-    void present(const nlohmann::json& definition, const BreakSession& session, Finished finished) override;
+    void present(const nlohmann::json& definition, const BreakSession& session, const BreakControls& controls,
+                 Finished finished) override;
     void withdraw() override;
     bool opening() const override { return m_opening; }
 
@@ -42,6 +47,7 @@ private:
     struct WindowSet {
         nlohmann::json definition;
         BreakSession session;
+        BreakControls controls;
         Finished finished;
         std::vector<Target> targets;
         std::vector<std::string> labels;
@@ -49,8 +55,8 @@ private:
     };
 
     std::vector<Target> choose_targets(const std::optional<std::vector<windows::Monitor>>& monitors) const;
-    void open_window_set(const nlohmann::json& definition, const BreakSession& session, Finished finished,
-                         std::vector<Target> targets);
+    void open_window_set(const nlohmann::json& definition, const BreakSession& session, const BreakControls& controls,
+                         Finished finished, std::vector<Target> targets);
     void note_escape(const BreakSession& session, const std::string& label);
     void on_window_event(const windows::WindowEvent& event);
     void on_monitors_changed(const std::vector<windows::Monitor>& monitors);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace calmora::ui::break_clock {
 namespace {
@@ -115,8 +116,14 @@ bool is_break_window_address(std::string_view address) { return query_value(quer
 
 BreakParameters read_break_parameters(std::string_view address) {
     const std::string_view query = query_of(address);
-    return {query_value(query, "id"), parse_instant(query_value(query, "startTime")),
-            parse_instant(query_value(query, "endTime"))};
+    BreakParameters parameters;
+    parameters.id = query_value(query, "id");
+    parameters.start_time = parse_instant(query_value(query, "startTime"));
+    parameters.end_time = parse_instant(query_value(query, "endTime"));
+    parameters.strict = query_value(query, "strict") == "1";
+    const auto minutes = parse_instant(query_value(query, "postpone"));
+    if (minutes && *minutes >= 1 && *minutes <= 30) parameters.postpone_minutes = static_cast<int>(*minutes);
+    return parameters;
 }
 
 const json* find_break(const json& breaks, const std::optional<std::string>& id) {
@@ -141,6 +148,15 @@ double skip_lock_seconds(const json* definition, double default_skip_lock_durati
     }
     return default_skip_lock_duration;
 }
+
+double window_lock_seconds(const BreakParameters& parameters, double lock_seconds) {
+    if (!parameters.strict) return lock_seconds;
+    // Without its times a strict break has no end to unlock at.
+    if (!parameters.start_time || !parameters.end_time) return std::numeric_limits<double>::infinity();
+    return std::max(lock_seconds, (*parameters.end_time - *parameters.start_time) / 1000);
+}
+
+std::string postpone_label(int minutes) { return "Postpone " + std::to_string(minutes) + " min"; }
 
 double skip_allowed_at(double start_time, double lock_seconds) { return start_time + lock_seconds * 1000; }
 

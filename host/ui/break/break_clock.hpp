@@ -18,7 +18,15 @@ struct BreakParameters {
     // None when the parameter is missing, empty or not a number.
     std::optional<double> start_time;
     std::optional<double> end_time;
+    // "strict=1": nothing in the window ends the break before its end.
+    bool strict = false;
+    // "postpone=N": the window offers to postpone the break by N minutes (1 to 30; any other
+    // value offers nothing).
+    std::optional<int> postpone_minutes;
 };
+
+// What a strict break's window says, once, where a break's skip text would stand.
+inline constexpr const char* strict_text = "This break is strict and ends on its own.";
 
 struct BreakInfo {
     std::string name;
@@ -41,6 +49,10 @@ BreakInfo break_info_of(const nlohmann::json* definition);
 // A record's own lock wins whenever it has one, 0 included; only a record without it (or no
 // record at all) falls back to the settings' default.
 double skip_lock_seconds(const nlohmann::json* definition, double default_skip_lock_duration);
+// The lock the window keeps: a strict break's runs to the break's end.
+double window_lock_seconds(const BreakParameters& parameters, double lock_seconds);
+// "Postpone 5 min".
+std::string postpone_label(int minutes);
 double skip_allowed_at(double start_time, double lock_seconds);
 double total_seconds(double start_time, double end_time);
 // Seconds left, rounded up; 0 or less means the break is over.

@@ -92,6 +92,8 @@ struct BreakWindow::Widgets {
     GtkWidget* bar;
     GtkWidget* skip_text;
     GtkWidget* skip_button;
+    // Only where the core offers postponing.
+    GtkWidget* postpone_button = nullptr;
     // Said once, when the button replaces the lock's text, as a live region would.
     GtkWidget* announcement;
 };
@@ -172,6 +174,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
                              G_CALLBACK(+[](gpointer self) { static_cast<BreakWindow*>(self)->close_break(); }), this);
     gtk_container_add(GTK_CONTAINER(skip), w.skip_text);
     gtk_container_add(GTK_CONTAINER(skip), w.skip_button);
+    if (m_parameters.postpone_minutes) add_postpone_button(skip);
     gtk_container_add(GTK_CONTAINER(w.column), skip);
 
     w.announcement = gtk_label_new(nullptr);
@@ -196,6 +199,22 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     gtk_widget_realize(m_window);
     window_frame::show_as_asked(window, setup.options);
+}
+
+// "Postpone 5 min" under the skip area, in the skip button's look; Alt+P presses it.
+void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
+    Widgets& w = *m_widgets;
+    const std::string label = clock::postpone_label(*m_parameters.postpone_minutes);
+    w.postpone_button = gtk_button_new_with_mnemonic(("_" + label).c_str());
+    add_class(w.postpone_button, "break-view__skip-button");
+    set_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.postpone_button))), "break-view__skip-button");
+    gtk_widget_set_halign(w.postpone_button, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_top(w.postpone_button, static_cast<int>(std::lround(break_style::layout.text_gap * 2)));
+    describe(w.postpone_button, ATK_ROLE_PUSH_BUTTON, label.c_str());
+    g_signal_connect_swapped(w.postpone_button, "clicked",
+                             G_CALLBACK(+[](gpointer self) { static_cast<BreakWindow*>(self)->postpone_break(); }),
+                             this);
+    gtk_container_add(GTK_CONTAINER(skip_area), w.postpone_button);
 }
 
 BreakWindow::~BreakWindow() {
@@ -275,7 +294,13 @@ void BreakWindow::set_up() {
     gtk_label_set_text(GTK_LABEL(w.name), info.name.c_str());
     gtk_label_set_text(GTK_LABEL(w.description), info.description.c_str());
     w.icon->set_key(info.icon);
-    m_lock_seconds = clock::skip_lock_seconds(definition, default_skip_lock());
+    m_lock_seconds =
+        clock::window_lock_seconds(m_parameters, clock::skip_lock_seconds(definition, default_skip_lock()));
+    if (m_parameters.strict) {
+        // Said once, in place of the lock's countdown; no skip control ever follows.
+        gtk_label_set_text(GTK_LABEL(w.skip_text), clock::strict_text);
+        show_skip_area(false);
+    }
     m_still = reduced_motion();
     m_fill.reset();
     // Set up again with reduced motion, the badge stands at full opacity.
@@ -305,12 +330,13 @@ void BreakWindow::update() {
         close_break();
         return;
     }
-    const double wait = clock::skip_wait(m_allowed_at, now);
+    // A strict break's skip area says the same until the end: there is no lock to count down.
+    const double wait = m_parameters.strict ? 0 : clock::skip_wait(m_allowed_at, now);
     if (m_shown_remaining != remaining) {
         m_shown_remaining = remaining;
         gtk_label_set_text(GTK_LABEL(w.countdown), clock::format_countdown(remaining).c_str());
     }
-    if (wait != m_shown_skip_wait) {
+    if (!m_parameters.strict && wait != m_shown_skip_wait) {
         m_shown_skip_wait = wait;
         if (wait > 0) gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait).c_str());
         show_skip_area(wait <= 0);
@@ -371,6 +397,21 @@ void BreakWindow::close_break() {
     m_timer = 0;
     m_observer.native_call(*this, "window.close", json::object(), [label = m_label](Result<json> answer) {
         if (!answer) log::debug("window " + label + ": closing failed: " + answer.error());
+    });
+}
+
+// The core ends the session and closes every window of the break; until it answers, the window
+// stays as it is, and if it refuses (the offer ran out meanwhile) the break simply goes on.
+void BreakWindow::postpone_break() {
+    if (m_closing || m_postponing) return;
+    m_postponing = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_observer.native_call(*this, "scheduler.postpone", json::object(), [this, alive](Result<json> answer) {
+        if (alive.expired()) return;
+        m_postponing = false;
+        if (answer) return;
+        log::warning("window " + m_label + ": the break was not postponed: " + answer.error());
+        if (m_widgets->postpone_button) gtk_widget_set_sensitive(m_widgets->postpone_button, FALSE);
     });
 }
 

@@ -63,6 +63,8 @@ private:
     void update();
     void show_skip_area(bool allowed);
     void close_break();
+    void add_postpone_button(GtkWidget* skip_area);
+    void postpone_break();
     double default_skip_lock() const;
     bool reduced_motion() const;
 
@@ -102,6 +104,7 @@ private:
     double m_shown_opacity = -1;
     bool m_was_locked = false;
     bool m_closing = false;
+    bool m_postponing = false;
     // Undoes the break's escapes while the window lives; reset before the window goes, so that
     // its own end is no escape.
     std::unique_ptr<BreakWindowGuard> m_guard;

@@ -143,6 +143,10 @@ export function createFakeBridge(): Bridge {
       changeStatus({ isPaused: false, pauseExpiration: null });
       return { ...status };
     },
+    // No break is ever on screen here, so there is none to postpone.
+    'scheduler.postpone': () => {
+      throw new Error('no break on screen to postpone');
+    },
     'scheduler.shutdown': () => null,
 
     'sound.preview': () => null,

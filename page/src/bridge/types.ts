@@ -35,6 +35,14 @@ export interface GlobalSettings {
   holdDuringCalls: boolean;
   holdDuringFullscreen: boolean;
   longestHoldMinutes: number;
+  // A due break waits for the input to rest a moment (30 seconds at most).
+  waitForTypingPause: boolean;
+  // The break window offers "Postpone {postponeMinutes} min", at most `postponesInARow` times
+  // before the break has been shown; a strict break cannot be ended early at all.
+  allowPostponing: boolean;
+  postponeMinutes: number;
+  postponesInARow: number;
+  strictBreaks: boolean;
 }
 
 export const breakIcons = ['Coffee', 'Eye', 'Footprints', 'Move', 'Users', 'Moon', 'Heart', 'Bath'] as const;
@@ -148,6 +156,8 @@ export interface Operations {
   // as an event, in every window.
   'scheduler.pause': { args: { seconds?: number } | undefined; result: SchedulerStatus };
   'scheduler.resume': { args: NoArgs; result: SchedulerStatus };
+  // Postpones the break on screen where the core offers it (its window says so); fails otherwise.
+  'scheduler.postpone': { args: NoArgs; result: SchedulerStatus };
   'scheduler.shutdown': { args: NoArgs; result: null };
 
   'sound.preview': { args: NoArgs; result: null };

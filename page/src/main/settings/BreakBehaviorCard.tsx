@@ -1,4 +1,5 @@
 import { Maximize } from 'lucide-preact';
+import { BreakEndingRows } from './BreakEndingRows';
 import { NumberField, SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
 import { skipLockSeconds } from './settingsRules';
 
@@ -27,6 +28,7 @@ export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
           onNumber={(typed) => update({ defaultSkipLockDuration: skipLockSeconds(typed) })}
         />
       </div>
+      <BreakEndingRows settings={settings} update={update} />
     </SettingsCard>
   );
 }

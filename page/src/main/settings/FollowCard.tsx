@@ -32,6 +32,12 @@ export function FollowCard({ settings, update }: SettingsSectionProps) {
         pressed={settings.holdDuringFullscreen}
         onPressedChange={(holdDuringFullscreen) => update({ holdDuringFullscreen })}
       />
+      <SwitchRow
+        label="Wait for a Pause in Typing"
+        hint="A break that comes due while you type waits until you stop for a moment, half a minute at most."
+        pressed={settings.waitForTypingPause}
+        onPressedChange={(waitForTypingPause) => update({ waitForTypingPause })}
+      />
       {holding && (
         <div class="settings-block settings-block--ruled">
           <NumberField

@@ -318,3 +318,39 @@ describe('breaks that follow you', () => {
     expect((screen.getByLabelText('Longest Hold (Minutes)') as HTMLInputElement).value).toBe('30');
   });
 });
+
+describe('how a break may end, and when it opens', () => {
+  it('starts with every new switch off and the postpone fields hidden, as breaks were before', async () => {
+    await open();
+    for (const name of ['Strict Breaks', 'Allow Postponing', 'Wait for a Pause in Typing'])
+      expect(switchNamed(name).getAttribute('aria-checked')).toBe('false');
+    expect(screen.queryByLabelText('Postpone Length (Minutes)')).toBeNull();
+    expect(screen.queryByLabelText('Postpones in a Row')).toBeNull();
+  });
+
+  it.each<[string, () => void, Partial<GlobalSettings>]>([
+    ['Strict Breaks', () => fireEvent.click(switchNamed('Strict Breaks')), { strictBreaks: true }],
+    ['Allow Postponing', () => fireEvent.click(switchNamed('Allow Postponing')), { allowPostponing: false }],
+    ['Wait for a Pause in Typing', () => fireEvent.click(switchNamed('Wait for a Pause in Typing')), { waitForTypingPause: true }],
+    ['a postpone of 10 minutes', () => type('Postpone Length (Minutes)', '10'), { postponeMinutes: 10 }],
+    ['an emptied postpone length', () => type('Postpone Length (Minutes)', ''), { postponeMinutes: 5 }],
+    ['a postpone of 0 minutes', () => type('Postpone Length (Minutes)', '0'), { postponeMinutes: 5 }],
+    ['a postpone of 45 minutes', () => type('Postpone Length (Minutes)', '45'), { postponeMinutes: 30 }],
+    ['3 postpones in a row', () => type('Postpones in a Row', '3'), { postponesInARow: 3 }],
+    ['0 postpones in a row', () => type('Postpones in a Row', '0'), { postponesInARow: 2 }],
+    ['99 postpones in a row', () => type('Postpones in a Row', '99'), { postponesInARow: 10 }],
+  ])('%s', async (_control, act, partial) => {
+    await open({ allowPostponing: true, selectedMonitorName: 'DP-1' });
+    act();
+    await settle();
+    expect(updates()).toEqual([{ partial }]);
+  });
+
+  it('shows the postpone fields with their stored values once postponing is allowed', async () => {
+    await open({ postponeMinutes: 12, postponesInARow: 4, selectedMonitorName: 'DP-1' });
+    fireEvent.click(switchNamed('Allow Postponing'));
+    await settle();
+    expect((screen.getByLabelText('Postpone Length (Minutes)') as HTMLInputElement).value).toBe('12');
+    expect((screen.getByLabelText('Postpones in a Row') as HTMLInputElement).value).toBe('4');
+  });
+});

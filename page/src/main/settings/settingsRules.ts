@@ -31,6 +31,21 @@ export function longestHoldMinutes(typed: number | null): number {
   return typed === null || typed <= 0 ? fallbackLongestHoldMinutes : Math.min(maxLongestHoldMinutes, typed);
 }
 
+// Postponing from the break window: a length of 1 to 30 minutes and 1 to 10 times in a row, as
+// the core reads them. Nothing typed, 0 or less falls back to the default; more is held at the most.
+export const fallbackPostponeMinutes = 5;
+export const maxPostponeMinutes = 30;
+export const fallbackPostponesInARow = 2;
+export const maxPostponesInARow = 10;
+
+export function postponeMinutes(typed: number | null): number {
+  return typed === null || typed <= 0 ? fallbackPostponeMinutes : Math.min(maxPostponeMinutes, typed);
+}
+
+export function postponesInARow(typed: number | null): number {
+  return typed === null || typed <= 0 ? fallbackPostponesInARow : Math.min(maxPostponesInARow, typed);
+}
+
 // A display without a name is called by its position, counting from 1.
 export function monitorName(monitor: Pick<MonitorInfo, 'name'>, index: number): string {
   return monitor.name !== undefined && monitor.name !== '' ? monitor.name : `Monitor ${index + 1}`;
