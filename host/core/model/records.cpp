@@ -105,6 +105,8 @@ GlobalSettings read_settings(const json& record, const std::string& system_timez
     s.hold_during_fullscreen = read_bool(record, "holdDuringFullscreen").value_or(s.hold_during_fullscreen);
     s.longest_hold_minutes = std::clamp(read_integer(record, "longestHoldMinutes").value_or(s.longest_hold_minutes),
                                         min_longest_hold_minutes, max_longest_hold_minutes);
+    s.show_break_ideas = read_bool(record, "showBreakIdeas").value_or(s.show_break_ideas);
+    s.break_windows_follow_theme = read_bool(record, "breakWindowsFollowTheme").value_or(s.break_windows_follow_theme);
     return s;
 }
 

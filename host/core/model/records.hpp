@@ -65,6 +65,10 @@ struct GlobalSettings {
     bool hold_during_calls = true;
     bool hold_during_fullscreen = true;
     std::int64_t longest_hold_minutes = 30;
+    // The break window shows an idea for the break under its description.
+    bool show_break_ideas = false;
+    // Break windows show the dark set while the main window's theme is dark.
+    bool break_windows_follow_theme = false;
 };
 
 struct BreakDefinition {

@@ -9,6 +9,7 @@
 #include "core/model/defaults.hpp"
 #include "ui/break/break_icon.hpp"
 #include "ui/break/break_style.hpp"
+#include "ui/server/color_scheme.hpp"
 #include "ui/server/window_frame.hpp"
 
 namespace calmora::ui {
@@ -19,20 +20,26 @@ namespace clock = break_clock;
 
 constexpr const char* skip_announcement = "You can skip the break now.";
 
-// The style sheet goes to the screen once, with the first break window.
-void install_style_sheet() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+void add_style_sheet(const char* sheet, const char* which) {
     GtkCssProvider* provider = gtk_css_provider_new();
     GError* error = nullptr;
-    if (!gtk_css_provider_load_from_data(provider, break_style::style_sheet, -1, &error)) {
-        log::error(std::string("the break window's style sheet does not load: ") + error->message);
+    if (!gtk_css_provider_load_from_data(provider, sheet, -1, &error)) {
+        log::error(std::string("the break window's ") + which + " does not load: " + error->message);
         g_error_free(error);
     }
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
+}
+
+// The style sheets go to the screen once, with the first break window. The dark rules apply only
+// to a window of their class, so light windows stay as they were.
+void install_style_sheet() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    add_style_sheet(break_style::style_sheet, "style sheet");
+    add_style_sheet(break_style::dark_style_sheet, "dark style sheet");
 }
 
 void add_class(GtkWidget* widget, const char* style_class) {
@@ -88,6 +95,8 @@ struct BreakWindow::Widgets {
     std::unique_ptr<BreakIcon> icon;
     GtkWidget* name;
     GtkWidget* description;
+    // The break's idea, when the core gave one.
+    GtkWidget* idea = nullptr;
     GtkWidget* countdown;
     GtkWidget* bar;
     GtkWidget* skip_text;
@@ -110,6 +119,7 @@ BreakWindow::BreakWindow(const BreakWindowSetup& setup, NativeWindowObserver& ob
       m_placement(setup.placement),
       m_placement_kind(setup.options.placement),
       m_parameters(clock::read_break_parameters(setup.options.url)),
+      m_look(break_look::read_break_look(setup.options.url)),
       m_widgets(std::make_unique<Widgets>()) {}
 
 void BreakWindow::build(const BreakWindowSetup& setup) {
@@ -118,6 +128,8 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     m_window = window_frame::make_toplevel(setup.options);
     GtkWindow* window = GTK_WINDOW(m_window);
     add_class(m_window, "break-view__window");
+    if (break_look::uses_dark_set(m_look.theme, toolkit_prefers_dark(gtk_settings_get_default())))
+        add_class(m_window, "break-view--dark");
     Widgets& w = *m_widgets;
 
     GtkWidget* overlay = gtk_overlay_new();
@@ -146,6 +158,11 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     w.description = text_label("break-view__description", true);
     gtk_container_add(GTK_CONTAINER(texts), w.name);
     gtk_container_add(GTK_CONTAINER(texts), w.description);
+    if (m_look.idea) {
+        w.idea = text_label("break-view__idea", true);
+        gtk_label_set_text(GTK_LABEL(w.idea), m_look.idea->c_str());
+        gtk_container_add(GTK_CONTAINER(texts), w.idea);
+    }
     gtk_container_add(GTK_CONTAINER(intro), texts);
     gtk_container_add(GTK_CONTAINER(w.column), intro);
 
@@ -315,10 +332,13 @@ void BreakWindow::update() {
         if (wait > 0) gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait).c_str());
         show_skip_area(wait <= 0);
     }
+    // The fade's first step is set before the content first shows.
+    const std::optional<double> fade_next = fade_in(now);
     gtk_widget_show(w.column);
 
     double next = end - (remaining - 1) * 1000;
     if (wait > 0) next = std::min(next, m_allowed_at - (wait - 1) * 1000);
+    if (fade_next) next = std::min(next, *fade_next);
 
     const int scale = gtk_widget_get_scale_factor(w.bar);
     const double bar_pixels = static_cast<double>(gtk_widget_get_allocated_width(w.bar)) * scale;
@@ -342,6 +362,19 @@ void BreakWindow::update() {
         next = std::min({next, pulse_next, clock::fill_frame_time(fill.next, pulse_next)});
     }
     m_timer = g_timeout_add(static_cast<guint>(std::max(1.0, next - now)), on_tick, this);
+}
+
+// The content comes in gently over its first second on screen, over the window's background.
+// The countdown and the skip lock run from the break's start all the same.
+std::optional<double> BreakWindow::fade_in(double now) {
+    if (!m_shown_since) m_shown_since = now;
+    const clock::Step fade = m_still ? clock::Step{1, 0} : break_look::fade_in_at(now - *m_shown_since);
+    if (fade.value != m_shown_fade) {
+        m_shown_fade = fade.value;
+        gtk_widget_set_opacity(m_widgets->column, fade.value);
+    }
+    if (fade.value >= 1) return std::nullopt;
+    return *m_shown_since + fade.next;
 }
 
 void BreakWindow::show_skip_area(bool allowed) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/break/break_clock.hpp"
+#include "ui/break/break_look.hpp"
 #include "ui/server/break_window_guard.hpp"
 #include "ui/server/server_window.hpp"
 #include "ui/server/window_placement.hpp"
@@ -62,6 +63,8 @@ private:
     // Shows the state at this moment and waits for the next moment any of it changes.
     void update();
     void show_skip_area(bool allowed);
+    // Shows the content's fade-in as it stands at `now`; when its next step falls, if any.
+    std::optional<double> fade_in(double now);
     void close_break();
     double default_skip_lock() const;
     bool reduced_motion() const;
@@ -78,6 +81,7 @@ private:
     WindowPlacement& m_placement;
     Placement m_placement_kind;
     break_clock::BreakParameters m_parameters;
+    break_look::BreakLook m_look;
     GtkWidget* m_window = nullptr;
     std::unique_ptr<Widgets> m_widgets;
 
@@ -100,6 +104,9 @@ private:
     double m_shown_skip_wait = -1;
     double m_shown_fill = -1;
     double m_shown_opacity = -1;
+    // The content's fade-in counts from its first showing; with reduced motion it shows at once.
+    std::optional<double> m_shown_since;
+    double m_shown_fade = -1;
     bool m_was_locked = false;
     bool m_closing = false;
     // Undoes the break's escapes while the window lives; reset before the window goes, so that
