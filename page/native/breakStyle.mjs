@@ -102,6 +102,8 @@ export function breakTexts(tokens) {
     'break-view__name': text('4xl', 'semibold', 'tight'),
     'break-view__description': text('xl', 'normal', null),
     'break-view__countdown': text('7xl', 'light', 'tighter'),
+    // The countdown on a screen too low for the whole layout.
+    'break-view__countdown--compact': text('5xl', 'light', 'tighter'),
     'break-view__idea': text('base', 'normal', null),
     'break-view__skip-text': text('sm', 'medium', null),
     'break-view__skip-button': text('sm', 'medium', null),
@@ -174,6 +176,10 @@ window.break-view__window {
 .break-view__countdown {
   ${font('break-view__countdown')}
   font-feature-settings: "tnum";
+}
+
+.break-view__countdown.break-view__countdown--compact {
+  ${font('break-view__countdown--compact')}
 }
 
 progressbar.break-view__bar trough,

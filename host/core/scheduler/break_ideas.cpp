@@ -72,10 +72,14 @@ IdeaKind idea_kind_of_icon(std::string_view icon) {
 
 std::span<const std::string_view> ideas_of(IdeaKind kind) {
     switch (kind) {
-        case IdeaKind::eyes: return eyes_ideas;
-        case IdeaKind::movement: return movement_ideas;
-        case IdeaKind::water: return water_ideas;
-        case IdeaKind::general: return general_ideas;
+        case IdeaKind::eyes:
+            return eyes_ideas;
+        case IdeaKind::movement:
+            return movement_ideas;
+        case IdeaKind::water:
+            return water_ideas;
+        case IdeaKind::general:
+            return general_ideas;
     }
     return general_ideas;
 }

@@ -29,8 +29,8 @@ Status GnomeBreakReminders::open_settings() {
     char panel[] = "wellbeing";
     char* argv[] = {program, panel, nullptr};
     GError* error = nullptr;
-    const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                G_SPAWN_STDERR_TO_DEV_NULL);
+    const auto flags =
+        static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
     if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, &error)) {
         Error failure{std::string("GNOME's Wellbeing settings do not open: ") + error->message};
         g_error_free(error);

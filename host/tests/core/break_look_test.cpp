@@ -42,8 +42,9 @@ protected:
 
 TEST(BreakIdeas, TheBreaksIconChoosesTheKind) {
     const std::pair<const char*, IdeaKind> cases[] = {
-        {"Eye", IdeaKind::eyes},      {"Footprints", IdeaKind::movement}, {"Move", IdeaKind::movement},
-        {"Coffee", IdeaKind::water},  {"Heart", IdeaKind::general},       {"Moon", IdeaKind::general},
+        {"Eye", IdeaKind::eyes},      {"Footprints", IdeaKind::movement},
+        {"Move", IdeaKind::movement}, {"Coffee", IdeaKind::water},
+        {"Heart", IdeaKind::general}, {"Moon", IdeaKind::general},
         {"eye", IdeaKind::general},   {"", IdeaKind::general},
     };
     for (const auto& [icon, kind] : cases) EXPECT_EQ(idea_kind_of_icon(icon), kind) << icon;
@@ -81,8 +82,8 @@ TEST_F(BreakLook, TheDefaultsAddNothingToTheBreaksAddress) {
 TEST_F(BreakLook, OneIdeaPerBreakOnEveryScreenAndAgainWhenTheScreensChange) {
     window_service.monitors = two_monitors();
     settings->update({{"displayTarget", "all"}, {"showBreakIdeas", true}});
-    start_with_first_break_due(json::array({make_break(
-        "eyes", 2, {{"icon", "Eye"}, {"durationSeconds", 20}, {"skipAfterSeconds", 0}})}));
+    start_with_first_break_due(
+        json::array({make_break("eyes", 2, {{"icon", "Eye"}, {"durationSeconds", 20}, {"skipAfterSeconds", 0}})}));
     ASSERT_EQ(window_service.created.size(), 2u);
     const std::string first = idea_of_open_windows(0);
     EXPECT_EQ(encoded_ideas(IdeaKind::eyes).count(first), 1u) << first;
@@ -126,7 +127,8 @@ TEST_F(BreakLook, TheThemeGoesToTheWindowsOnlyWhileTheyFollowIt) {
     set_breaks(list);
     for (const auto& c : cases) {
         // The theme lives as long as the run: each case starts afresh and then tells it.
-        set_stored_state(json{{"nextTriggerTimes", {{"water", clock.now() + second}}}, {"activeBreakSession", nullptr}});
+        set_stored_state(
+            json{{"nextTriggerTimes", {{"water", clock.now() + second}}}, {"activeBreakSession", nullptr}});
         restart();
         EXPECT_EQ(settings->theme(), model::Theme::system);
         settings->update({{"breakWindowsFollowTheme", c.follow}});

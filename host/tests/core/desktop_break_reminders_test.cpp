@@ -60,7 +60,8 @@ TEST(GnomeBreakReminders, ReadAsOffWithoutTheSchemaOrWithAKeyOfAnotherKind) {
     std::ofstream(empty.path() / "other.gschema.xml")
         << "<schemalist><schema id=\"org.example.other\" path=\"/org/example/other/\"/></schemalist>\n";
     ASSERT_EQ(std::system(("glib-compile-schemas '" + empty.path().string() + "'").c_str()), 0);
-    GSettingsSchemaSource* none = g_settings_schema_source_new_from_directory(empty.path().c_str(), nullptr, FALSE, &error);
+    GSettingsSchemaSource* none =
+        g_settings_schema_source_new_from_directory(empty.path().c_str(), nullptr, FALSE, &error);
     ASSERT_TRUE(none);
     GSettingsBackend* backend = g_memory_settings_backend_new();
     EXPECT_FALSE(system::gnome_break_reminders_selected(none, backend));

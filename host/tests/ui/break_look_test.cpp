@@ -12,8 +12,9 @@ TEST(BreakLook, TheAddressCarriesTheIdeaAndTheThemeOnlyWhenTheCoreGaveThem) {
     EXPECT_FALSE(plain.idea);
     EXPECT_FALSE(plain.theme);
 
-    const auto full = read_break_look("/?window=break&id=eye&endTime=2&startTime=1&idea=Blink%20slowly%2C%20%E2%9C%93"
-                                      "&theme=system");
+    const auto full = read_break_look(
+        "/?window=break&id=eye&endTime=2&startTime=1&idea=Blink%20slowly%2C%20%E2%9C%93"
+        "&theme=system");
     EXPECT_EQ(full.idea, "Blink slowly, \xE2\x9C\x93");
     EXPECT_EQ(full.theme, "system");
     // An empty idea is no line at all.
@@ -27,12 +28,12 @@ TEST(BreakLook, DarkOnlyWhenFollowingADarkTheme) {
         bool dark;
     };
     const Case cases[] = {
-        {std::nullopt, true, false}, {std::nullopt, false, false}, {"light", true, false},
-        {"dark", false, true},       {"system", true, true},       {"system", false, false},
-        {"Dark", true, false},       {"", true, false},
+        {std::nullopt, true, false}, {std::nullopt, false, false}, {"light", true, false}, {"dark", false, true},
+        {"system", true, true},      {"system", false, false},     {"Dark", true, false},  {"", true, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(uses_dark_set(c.theme, c.desktop_dark), c.dark) << c.theme.value_or("(none)") << " " << c.desktop_dark;
+        EXPECT_EQ(uses_dark_set(c.theme, c.desktop_dark), c.dark)
+            << c.theme.value_or("(none)") << " " << c.desktop_dark;
 }
 
 TEST(BreakLook, TheContentFadesInOverItsFirstSecond) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gdk/gdkkeysyms.h>
 
 #include "core/base/log.hpp"
 #include "core/model/defaults.hpp"
+#include "ui/break/break_fit.hpp"
 #include "ui/break/break_icon.hpp"
 #include "ui/break/break_style.hpp"
 #include "ui/server/color_scheme.hpp"
@@ -46,23 +49,10 @@ void add_class(GtkWidget* widget, const char* style_class) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), style_class);
 }
 
-// GTK 3's style sheets have no line height: it is set on the text itself, the leading shared
-// above and below as in the page.
-void set_line_height(GtkLabel* label, std::string_view style_class) {
-    for (const auto& entry : break_style::line_heights) {
-        if (entry.style_class != style_class) continue;
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(
-            attributes, pango_attr_line_height_new_absolute(static_cast<int>(std::lround(entry.pixels * PANGO_SCALE))));
-        gtk_label_set_attributes(label, attributes);
-        pango_attr_list_unref(attributes);
-    }
-}
-
 GtkWidget* text_label(const char* style_class, bool wraps) {
     GtkWidget* label = gtk_label_new(nullptr);
     add_class(label, style_class);
-    set_line_height(GTK_LABEL(label), style_class);
+    set_text_line_height(GTK_LABEL(label), style_class);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     if (wraps) {
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
@@ -181,7 +171,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     w.skip_text = text_label("break-view__skip-text", false);
     w.skip_button = gtk_button_new_with_label("Skip Break");
     add_class(w.skip_button, "break-view__skip-button");
-    set_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.skip_button))), "break-view__skip-button");
+    set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.skip_button))), "break-view__skip-button");
     gtk_widget_set_halign(w.skip_button, GTK_ALIGN_CENTER);
     gtk_widget_set_no_show_all(w.skip_text, TRUE);
     gtk_widget_set_no_show_all(w.skip_button, TRUE);
@@ -190,6 +180,23 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     gtk_container_add(GTK_CONTAINER(skip), w.skip_text);
     gtk_container_add(GTK_CONTAINER(skip), w.skip_button);
     gtk_container_add(GTK_CONTAINER(w.column), skip);
+
+    std::vector<std::pair<GtkLabel*, int>> cut_texts = {{GTK_LABEL(w.name), 2}, {GTK_LABEL(w.description), 3}};
+    if (w.idea) cut_texts.emplace_back(GTK_LABEL(w.idea), 2);
+    m_fit = std::make_unique<BreakFit>(BreakFitWidgets{
+        view,
+        w.column,
+        w.badge,
+        w.countdown,
+        w.skip_text,
+        w.skip_button,
+        {{GTK_BOX(w.column), static_cast<int>(std::lround(layout.group_gap))},
+         {GTK_BOX(intro), static_cast<int>(std::lround(layout.intro_gap))},
+         {GTK_BOX(progress), static_cast<int>(std::lround(layout.progress_gap))}},
+        skip,
+        static_cast<int>(layout.skip_top),
+        std::move(cut_texts),
+    });
 
     w.announcement = gtk_label_new(nullptr);
     describe(w.announcement, ATK_ROLE_NOTIFICATION, nullptr);
@@ -292,6 +299,7 @@ void BreakWindow::set_up() {
     gtk_label_set_text(GTK_LABEL(w.name), info.name.c_str());
     gtk_label_set_text(GTK_LABEL(w.description), info.description.c_str());
     w.icon->set_key(info.icon);
+    m_fitted_height.reset();
     m_lock_seconds = clock::skip_lock_seconds(definition, default_skip_lock());
     m_still = reduced_motion();
     m_fill.reset();
@@ -332,9 +340,11 @@ void BreakWindow::update() {
         if (wait > 0) gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait).c_str());
         show_skip_area(wait <= 0);
     }
-    // The fade's first step is set before the content first shows.
+    // The fade's first step is set before the content first shows; the fitting measures it shown,
+    // before any frame is drawn.
     const std::optional<double> fade_next = fade_in(now);
     gtk_widget_show(w.column);
+    fit_to_screen();
 
     double next = end - (remaining - 1) * 1000;
     if (wait > 0) next = std::min(next, m_allowed_at - (wait - 1) * 1000);
@@ -362,6 +372,18 @@ void BreakWindow::update() {
         next = std::min({next, pulse_next, clock::fill_frame_time(fill.next, pulse_next)});
     }
     m_timer = g_timeout_add(static_cast<guint>(std::max(1.0, next - now)), on_tick, this);
+}
+
+// Fitted when first shown, and again on another screen or with other texts.
+void BreakWindow::fit_to_screen() {
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gdk_window_get_display(window), window) : nullptr;
+    if (!monitor) return;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    if (m_fitted_height == area.height) return;
+    m_fitted_height = area.height;
+    m_fit->fit(area.height);
 }
 
 // The content comes in gently over its first second on screen, over the window's background.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/break/break_clock.hpp"
+#include "ui/break/break_fit.hpp"
 #include "ui/break/break_look.hpp"
 #include "ui/server/break_window_guard.hpp"
 #include "ui/server/server_window.hpp"
@@ -65,6 +66,7 @@ private:
     void show_skip_area(bool allowed);
     // Shows the content's fade-in as it stands at `now`; when its next step falls, if any.
     std::optional<double> fade_in(double now);
+    void fit_to_screen();
     void close_break();
     double default_skip_lock() const;
     bool reduced_motion() const;
@@ -84,6 +86,9 @@ private:
     break_look::BreakLook m_look;
     GtkWidget* m_window = nullptr;
     std::unique_ptr<Widgets> m_widgets;
+    std::unique_ptr<BreakFit> m_fit;
+    // The screen height the content was last fitted to.
+    std::optional<int> m_fitted_height;
 
     nlohmann::json m_breaks = nlohmann::json::array();
     nlohmann::json m_settings = nlohmann::json::object();
