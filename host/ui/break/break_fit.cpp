@@ -74,7 +74,7 @@ void BreakFit::apply(int level) {
     else
         gtk_style_context_remove_class(countdown, compact_countdown.data());
     set_text_line_height(GTK_LABEL(m_widgets.countdown),
-                              compact ? compact_countdown : std::string_view("break-view__countdown"));
+                         compact ? compact_countdown : std::string_view("break-view__countdown"));
     for (const auto& [box, gap] : m_widgets.gaps) gtk_box_set_spacing(box, compact ? gap / 2 : gap);
     gtk_widget_set_margin_top(m_widgets.skip_area, compact ? m_widgets.skip_top / 2 : m_widgets.skip_top);
 }
