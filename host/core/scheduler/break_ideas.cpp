@@ -7,59 +7,71 @@ namespace calmora::scheduler {
 
 namespace {
 
-// Every idea's text, in one table so that a translator's catalogue can take them from here.
-// Short, kind and concrete: each says what to do in a few seconds of reading.
-constexpr std::array<std::string_view, 10> eyes_ideas = {
-    "Look at something 20 feet away for 20 seconds.",
-    "Cup your palms over your closed eyes and rest them in the dark.",
-    "Blink slowly ten times to refresh your eyes.",
-    "Focus on your fingertip, then on the far wall, a few times over.",
-    "Close your eyes and breathe slowly for a moment.",
-    "Look out of a window and follow something that moves.",
-    "Roll your eyes gently in a slow circle, then the other way.",
-    "Trace the outline of a distant object with your eyes.",
-    "Let your gaze go soft and rest on the horizon.",
-    "Gently massage your temples with your fingertips.",
+struct Idea {
+    IdeaKind kind;
+    std::string_view text;
 };
 
-constexpr std::array<std::string_view, 12> movement_ideas = {
-    "Take a short walk, even just down the hall and back.",
-    "Roll your shoulders back slowly, five times.",
-    "Tilt your head towards each shoulder and hold for a breath.",
-    "Rise up onto your toes and lower slowly, ten times.",
-    "Stand up and reach your arms high above your head.",
-    "Interlace your fingers and stretch your arms out in front of you.",
-    "Twist gently from side to side while seated.",
-    "Shake out your hands and wrists for a few seconds.",
-    "Walk up and down a flight of stairs.",
-    "Stand on one foot for a while, then the other.",
-    "Open your chest: clasp your hands behind your back and lift.",
-    "Circle your ankles, one foot at a time.",
-};
+// Every idea's text, in this one table so that a translator's catalogue can take them from here.
+// Short, kind and concrete: each says what to do in a few seconds of reading. The ideas of a kind
+// stand together.
+constexpr std::array idea_table = std::to_array<Idea>({
+    {IdeaKind::eyes, "Every 20 minutes: look at something 20 feet (6 metres) away for 20 seconds."},
+    {IdeaKind::eyes, "Cup your palms over your closed eyes and rest them in the dark."},
+    {IdeaKind::eyes, "Blink slowly ten times to refresh your eyes."},
+    {IdeaKind::eyes, "Focus on your fingertip, then on the far wall, a few times over."},
+    {IdeaKind::eyes, "Close your eyes and breathe slowly for a moment."},
+    {IdeaKind::eyes, "Look out of a window and follow something that moves."},
+    {IdeaKind::eyes, "Roll your eyes gently in a slow circle, then the other way."},
+    {IdeaKind::eyes, "Trace the outline of a distant object with your eyes."},
+    {IdeaKind::eyes, "Let your gaze go soft and rest on the horizon."},
+    {IdeaKind::eyes, "Gently massage your temples with your fingertips."},
+    {IdeaKind::movement, "Take a short walk, even just down the hall and back."},
+    {IdeaKind::movement, "Roll your shoulders back slowly, five times."},
+    {IdeaKind::movement, "Tilt your head towards each shoulder and hold for a breath."},
+    {IdeaKind::movement, "Rise up onto your toes and lower slowly, ten times."},
+    {IdeaKind::movement, "Stand up and reach your arms high above your head."},
+    {IdeaKind::movement, "Interlace your fingers and stretch your arms out in front of you."},
+    {IdeaKind::movement, "Twist gently from side to side while seated."},
+    {IdeaKind::movement, "Shake out your hands and wrists for a few seconds."},
+    {IdeaKind::movement, "Walk up and down a flight of stairs."},
+    {IdeaKind::movement, "Stand on one foot for a while, then the other."},
+    {IdeaKind::movement, "Open your chest: clasp your hands behind your back and lift."},
+    {IdeaKind::movement, "Circle your ankles, one foot at a time."},
+    {IdeaKind::water, "Drink a glass of water."},
+    {IdeaKind::water, "Make yourself a cup of tea."},
+    {IdeaKind::water, "Refill your water bottle for the next hour."},
+    {IdeaKind::water, "Sip some water slowly and notice how it feels."},
+    {IdeaKind::water, "Have a piece of fruit with your drink."},
+    {IdeaKind::water, "Pour a glass of water and drink it standing up."},
+    {IdeaKind::water, "Put a glass of water on your desk for later."},
+    {IdeaKind::water, "Warm your hands around a cup of something hot."},
+    {IdeaKind::general, "Breathe in for four counts, hold for four, out for four."},
+    {IdeaKind::general, "Stand up and look out of the window."},
+    {IdeaKind::general, "Tidy one small thing on your desk."},
+    {IdeaKind::general, "Unclench your jaw and let your shoulders drop."},
+    {IdeaKind::general, "Step outside for a breath of fresh air."},
+    {IdeaKind::general, "Think of one thing that went well today."},
+    {IdeaKind::general, "Stretch your fingers wide, then make a loose fist."},
+    {IdeaKind::general, "Sit back, close your eyes and listen to the room."},
+    {IdeaKind::general, "Open a window and let some fresh air in."},
+    {IdeaKind::general, "Check your posture: feet flat, back tall, screen at eye level."},
+});
 
-constexpr std::array<std::string_view, 8> water_ideas = {
-    "Drink a glass of water.",
-    "Make yourself a cup of tea.",
-    "Refill your water bottle for the next hour.",
-    "Sip some water slowly and notice how it feels.",
-    "Have a piece of fruit with your drink.",
-    "Pour a glass of water and drink it standing up.",
-    "Put a glass of water on your desk for later.",
-    "Warm your hands around a cup of something hot.",
-};
+// The texts alone, in the table's order, so that a kind's ideas are one run of them.
+constexpr auto idea_texts = [] {
+    std::array<std::string_view, idea_table.size()> texts{};
+    for (std::size_t i = 0; i < idea_table.size(); ++i) texts[i] = idea_table[i].text;
+    return texts;
+}();
 
-constexpr std::array<std::string_view, 10> general_ideas = {
-    "Breathe in for four counts, hold for four, out for four.",
-    "Stand up and look out of the window.",
-    "Tidy one small thing on your desk.",
-    "Unclench your jaw and let your shoulders drop.",
-    "Step outside for a breath of fresh air.",
-    "Think of one thing that went well today.",
-    "Stretch your fingers wide, then make a loose fist.",
-    "Sit back, close your eyes and listen to the room.",
-    "Open a window and let some fresh air in.",
-    "Check your posture: feet flat, back tall, screen at eye level.",
-};
+constexpr bool kinds_stand_together() {
+    for (std::size_t i = 1; i < idea_table.size(); ++i)
+        for (std::size_t j = 0; j + 1 < i; ++j)
+            if (idea_table[j].kind == idea_table[i].kind && idea_table[i - 1].kind != idea_table[i].kind) return false;
+    return true;
+}
+static_assert(kinds_stand_together());
 
 }  // namespace
 
@@ -71,17 +83,11 @@ IdeaKind idea_kind_of_icon(std::string_view icon) {
 }
 
 std::span<const std::string_view> ideas_of(IdeaKind kind) {
-    switch (kind) {
-        case IdeaKind::eyes:
-            return eyes_ideas;
-        case IdeaKind::movement:
-            return movement_ideas;
-        case IdeaKind::water:
-            return water_ideas;
-        case IdeaKind::general:
-            return general_ideas;
-    }
-    return general_ideas;
+    std::size_t first = 0;
+    while (first < idea_table.size() && idea_table[first].kind != kind) ++first;
+    std::size_t end = first;
+    while (end < idea_table.size() && idea_table[end].kind == kind) ++end;
+    return std::span<const std::string_view>(idea_texts).subspan(first, end - first);
 }
 
 IdeaChooser::IdeaChooser(std::function<std::size_t(std::size_t)> random_below)
