@@ -17,6 +17,18 @@ export function readLightTokens(cssText) {
   return tokens;
 }
 
+// The dark set: the light set with the declarations of `.dark { ... }` laid over it, as the page
+// applies them inside an element of that class.
+export function readDarkTokens(cssText) {
+  const tokens = readLightTokens(cssText);
+  const block = /\n\.dark\s*\{([\s\S]*?)\n\}/.exec(cssText);
+  if (block === null) throw new Error('the tokens have no dark set (".dark { ... }")');
+  for (const match of block[1].replace(/\/\*[\s\S]*?\*\//g, '').matchAll(/--([\w-]+)\s*:\s*([^;]+);/g)) {
+    tokens.set(match[1], match[2].replace(/\s+/g, ' ').trim());
+  }
+  return tokens;
+}
+
 // A token's value with every var() replaced by what it stands for.
 export function resolveToken(tokens, name, seen = new Set()) {
   if (seen.has(name)) throw new Error(`token --${name} refers to itself`);
@@ -90,6 +102,9 @@ export function breakTexts(tokens) {
     'break-view__name': text('4xl', 'semibold', 'tight'),
     'break-view__description': text('xl', 'normal', null),
     'break-view__countdown': text('7xl', 'light', 'tighter'),
+    // The countdown on a screen too low for the whole layout.
+    'break-view__countdown--compact': text('5xl', 'light', 'tighter'),
+    'break-view__idea': text('base', 'normal', null),
     'break-view__skip-text': text('sm', 'medium', null),
     'break-view__skip-button': text('sm', 'medium', null),
   };
@@ -153,9 +168,18 @@ window.break-view__window {
   color: ${c('color-muted-foreground')};
 }
 
+.break-view__idea {
+  ${font('break-view__idea')}
+  color: ${c('color-muted-foreground')};
+}
+
 .break-view__countdown {
   ${font('break-view__countdown')}
   font-feature-settings: "tnum";
+}
+
+.break-view__countdown.break-view__countdown--compact {
+  ${font('break-view__countdown--compact')}
 }
 
 progressbar.break-view__bar trough,
@@ -210,6 +234,23 @@ button.break-view__skip-button:focus {
 `;
 }
 
+// The same sheet made from the dark set, each rule confined to a window of the class
+// "break-view--dark", whose extra class outweighs the light rule it stands beside.
+export function breakDarkStyleSheet(darkTokens) {
+  const sheet = breakStyleSheet(darkTokens).replace(/^\/\*[^\n]*\*\/\n/, '');
+  return sheet.replace(/(^|\n)([^{}\n][^{}]*?) \{/g, (_, start, selectors) => {
+    const scoped = selectors
+      .split(',')
+      .map((selector) => selector.trim())
+      .map((selector) =>
+        selector.startsWith('window.break-view__window')
+          ? selector.replace('window.break-view__window', 'window.break-view__window.break-view--dark')
+          : `window.break-view--dark ${selector}`,
+      );
+    return `${start}${scoped.join(',\n')} {`;
+  });
+}
+
 // The break icons as SVG documents, drawn from lucide's own data with lucide's defaults
 // (24-unit square, 2-unit round strokes in the current colour), as the page draws them.
 export async function breakIconSvgs(iconNames, loadIcon) {
@@ -236,7 +277,8 @@ function raw(text) {
   return `R"calmora(${text})calmora"`;
 }
 
-export function breakStyleSource(tokens, svgs) {
+// `darkTokens` absent: no dark sheet, and a window asked for it shows the light set.
+export function breakStyleSource(tokens, svgs, darkTokens) {
   const texts = Object.entries(breakTexts(tokens))
     .map(([name, { lineHeight }]) => `    {"${name}", ${round(lineHeight)}},`)
     .join('\n');
@@ -249,6 +291,8 @@ export function breakStyleSource(tokens, svgs) {
 namespace calmora::ui::break_style {
 
 const char* const style_sheet = ${raw(breakStyleSheet(tokens))};
+
+const char* const dark_style_sheet = ${raw(darkTokens === undefined ? '' : breakDarkStyleSheet(darkTokens))};
 
 const Layout layout = {
 ${Object.entries(breakLayout(tokens)).map(([name, value]) => `    .${name} = ${round(value)},`).join('\n')}

@@ -2,7 +2,16 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { __iconData as coffee } from '../node_modules/lucide-preact/dist/esm/icons/coffee.mjs';
-import { breakIconSvgs, breakLayout, breakStyleSheet, breakStyleSource, breakTexts, readLightTokens } from './breakStyle.mjs';
+import {
+  breakDarkStyleSheet,
+  breakIconSvgs,
+  breakLayout,
+  breakStyleSheet,
+  breakStyleSource,
+  breakTexts,
+  readDarkTokens,
+  readLightTokens,
+} from './breakStyle.mjs';
 
 const tokensText = readFileSync(new URL('../src/kit/tokens.css', import.meta.url), 'utf8');
 
@@ -79,5 +88,35 @@ describe('the break icons', () => {
     expect(source).toContain('background-color: #0a0b0c;');
     expect(source).toContain('{"Coffee", R"calmora(<svg');
     expect(source).toContain('{"break-view__countdown", 72},');
+  });
+});
+
+describe('the dark break window style sheet', () => {
+  const dark = breakDarkStyleSheet(readDarkTokens(tokensText));
+
+  it('is the page dark set, for dark windows alone', () => {
+    expect(rule(dark, 'window.break-view__window.break-view--dark')).toContain('background-color: #09090b;');
+    expect(rule(dark, 'window.break-view--dark .break-view')).toContain('color: #fafafa;');
+    expect(rule(dark, 'window.break-view--dark .break-view__badge')).toContain('background-color: rgba(39, 39, 42, 0.5);');
+    // Every rule is confined to a dark window: none can reach a light one.
+    for (const [, selectors] of dark.matchAll(/(?:^|\n\n)([^{]+) \{/g)) {
+      for (const selector of selectors.split(',')) expect(selector.trim()).toMatch(/^window\.break-view(__window)?[.-]?/);
+      expect(selectors).toContain('break-view--dark');
+    }
+  });
+
+  it('follows a changed dark token, and the light sheet keeps the light one', () => {
+    const text = tokensText.replace(/(\.dark \{[\s\S]*?--color-primary:\s*)[^;]+;/, '$1#123456;');
+    expect(rule(breakDarkStyleSheet(readDarkTokens(text)), 'window.break-view--dark progressbar.break-view__bar progress')).toContain(
+      'background-color: #123456;',
+    );
+    expect(breakStyleSheet(readLightTokens(text))).not.toContain('#123456');
+  });
+
+  it('goes into the source only when the dark set is given', async () => {
+    const svgs = await breakIconSvgs(['Coffee'], async () => coffee);
+    expect(breakStyleSource(readLightTokens(tokensText), svgs)).toContain('const char* const dark_style_sheet = R"calmora()calmora";');
+    expect(breakStyleSource(readLightTokens(tokensText), svgs, readDarkTokens(tokensText))).toContain('.break-view--dark');
+    expect(() => readDarkTokens(':root, .light {\n  --color-primary: #fff;\n}')).toThrow(/no dark set/);
   });
 });

@@ -4,7 +4,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { breakIconSvgs, breakStyleSource, readLightTokens } from './breakStyle.mjs';
+import { breakIconSvgs, breakStyleSource, readDarkTokens, readLightTokens } from './breakStyle.mjs';
 
 const page = join(dirname(fileURLToPath(import.meta.url)), '..');
 const output = process.argv[2];
@@ -13,7 +13,8 @@ if (output === undefined) {
   process.exit(2);
 }
 
-const tokens = readLightTokens(readFileSync(join(page, 'src/kit/tokens.css'), 'utf8'));
+const tokensText = readFileSync(join(page, 'src/kit/tokens.css'), 'utf8');
+const tokens = readLightTokens(tokensText);
 const types = readFileSync(join(page, 'src/bridge/types.ts'), 'utf8');
 const list = /export const breakIcons = \[([^\]]*)\]/.exec(types);
 if (list === null) throw new Error('src/bridge/types.ts has no breakIcons list');
@@ -26,6 +27,6 @@ const loadIcon = async (name) => {
   return (await import(pathToFileURL(file).href)).__iconData;
 };
 
-const source = breakStyleSource(tokens, await breakIconSvgs(iconNames, loadIcon));
+const source = breakStyleSource(tokens, await breakIconSvgs(iconNames, loadIcon), readDarkTokens(tokensText));
 mkdirSync(dirname(output), { recursive: true });
 writeFileSync(output, source);

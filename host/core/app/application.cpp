@@ -84,9 +84,9 @@ Application::Application(Context context) : m_context(std::move(context)) {
     m_services = std::make_unique<Services>(m_context);
     Services& s = *m_services;
 
-    register_bridge_operations(
-        s.router, {[this] { request_quit(); }, *s.platform.idle_time, s.windows, s.store, s.settings, s.breaks,
-                   s.scheduler, s.audio, *s.platform.launch_at_login, *s.platform.opener, s.history});
+    register_bridge_operations(s.router, {[this] { request_quit(); }, *s.platform.idle_time, s.windows, s.store,
+                                          s.settings, s.breaks, s.scheduler, s.audio, *s.platform.launch_at_login,
+                                          *s.platform.opener, s.history, *s.platform.desktop_break_reminders});
     s.scheduler.outcomes.subscribe(
         [this](const history::BreakOutcome& outcome) { m_services->history.record(outcome); });
 

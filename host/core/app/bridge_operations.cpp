@@ -17,6 +17,7 @@ void register_bridge_operations(windows::BridgeRouter& router, const BridgeServi
     scheduler::register_scheduler_operations(router, services.scheduler, services.windows);
     sound::register_sound_operations(router, services.audio);
     register_system_operations(router, services.launch_at_login, services.opener);
+    register_desktop_reminder_operations(router, services.desktop_break_reminders);
     history::register_history_operations(router, services.history, services.windows);
 }
 

@@ -10,6 +10,7 @@
 #include "core/model/store_service.hpp"
 #include "core/scheduler/scheduler.hpp"
 #include "core/sound/audio_service.hpp"
+#include "core/system/desktop_break_reminders.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"
@@ -31,6 +32,7 @@ struct BridgeServices {
     system::LaunchAtLogin& launch_at_login;
     system::LinkOpener& opener;
     history::HistoryLog& history;
+    system::DesktopBreakReminders& desktop_break_reminders;
 };
 
 void register_bridge_operations(windows::BridgeRouter& router, const BridgeServices& services);

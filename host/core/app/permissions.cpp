@@ -55,6 +55,11 @@ const windows::PermissionTable& permission_table() {
         {"history.days", Grant::main_window},
         {"history.export", Grant::main_window},
         {"timezones.list", Grant::main_window},
+        // The theme is the main window's own choice.
+        {"settings.setTheme", Grant::main_window},
+        // The desktop's own break reminders, which the settings view tells of.
+        {"wellbeing.status", Grant::main_window},
+        {"wellbeing.openSettings", Grant::main_window},
     };
     return table;
 }

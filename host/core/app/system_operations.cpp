@@ -56,4 +56,17 @@ void register_system_operations(windows::BridgeRouter& router, system::LaunchAtL
                });
 }
 
+void register_desktop_reminder_operations(windows::BridgeRouter& router,
+                                          system::DesktopBreakReminders& desktop_break_reminders) {
+    // Read afresh each time the settings view asks: the person may switch them in between.
+    router.add_sync("wellbeing.status",
+                    [&desktop_break_reminders](const CallContext&, const CallArguments&) -> Result<json> {
+                        return json{{"breakRemindersEnabled", desktop_break_reminders.enabled()}};
+                    });
+    router.add_sync("wellbeing.openSettings",
+                    [&desktop_break_reminders](const CallContext&, const CallArguments&) -> Result<json> {
+                        return null_or_error(desktop_break_reminders.open_settings());
+                    });
+}
+
 }  // namespace calmora::app

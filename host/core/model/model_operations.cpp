@@ -69,6 +69,15 @@ void register_model_operations(windows::BridgeRouter& router, StoreService& stor
             return settings.settings();
         });
 
+    // The main window tells its theme, which break windows that follow it take up.
+    router.add_sync("settings.setTheme", [&settings](const CallContext&, const CallArguments& args) -> Result<json> {
+        CALMORA_TRY(text, args.text("theme"));
+        const auto theme = theme_from_text(text);
+        if (!theme) return CallArguments::invalid("theme", "\"system\", \"light\" or \"dark\"");
+        settings.set_theme(*theme);
+        return json(nullptr);
+    });
+
     // Breaks.
     router.add_sync("breaks.list",
                     [&breaks](const CallContext&, const CallArguments&) -> Result<json> { return breaks.breaks(); });

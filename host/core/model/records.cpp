@@ -112,6 +112,8 @@ GlobalSettings read_settings(const json& record, const std::string& system_timez
     s.postpones_in_a_row = std::clamp(read_integer(record, "postponesInARow").value_or(s.postpones_in_a_row),
                                       min_postpones_in_a_row, max_postpones_in_a_row);
     s.strict_breaks = read_bool(record, "strictBreaks").value_or(s.strict_breaks);
+    s.show_break_ideas = read_bool(record, "showBreakIdeas").value_or(s.show_break_ideas);
+    s.break_windows_follow_theme = read_bool(record, "breakWindowsFollowTheme").value_or(s.break_windows_follow_theme);
     return s;
 }
 

@@ -80,6 +80,10 @@ struct GlobalSettings {
     std::int64_t postpone_minutes = 5;
     std::int64_t postpones_in_a_row = 2;
     bool strict_breaks = false;
+    // The break window shows an idea for the break under its description.
+    bool show_break_ideas = false;
+    // Break windows show the dark set while the main window's theme is dark.
+    bool break_windows_follow_theme = false;
 };
 
 struct BreakDefinition {

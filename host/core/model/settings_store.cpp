@@ -63,4 +63,23 @@ void SettingsStore::update(const json& given, ChangedBy by) {
     applied.emit(partial, by);
 }
 
+std::optional<Theme> theme_from_text(std::string_view text) {
+    if (text == "system") return Theme::system;
+    if (text == "light") return Theme::light;
+    if (text == "dark") return Theme::dark;
+    return std::nullopt;
+}
+
+std::string_view text_of(Theme theme) {
+    switch (theme) {
+        case Theme::light:
+            return "light";
+        case Theme::dark:
+            return "dark";
+        case Theme::system:
+            break;
+    }
+    return "system";
+}
+
 }  // namespace calmora::model

@@ -2,7 +2,9 @@
 // The application settings: defaults overlaid (shallowly) with the stored record, changed in
 // memory first, subscribers told with the new and the previous record, then written through.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +27,12 @@ enum class ChangedBy {
 
 inline constexpr const char* launch_at_startup_key = "launchAtStartup";
 
+// The main window's theme, its own choice for this run: never stored, "system" at every start.
+enum class Theme { system, light, dark };
+
+std::optional<Theme> theme_from_text(std::string_view text);
+std::string_view text_of(Theme theme);
+
 // `record` (a settings record that another window writes whole) with the `launchAtStartup` of
 // `stored` (the record as it is), so that the write cannot switch launch at login either.
 nlohmann::json with_stored_launch_at_startup(nlohmann::json record, const nlohmann::json& stored);
@@ -44,6 +52,10 @@ public:
     const GlobalSettings& typed() const { return m_typed; }
     const std::string& system_timezone() const { return m_system_timezone; }
 
+    // Break windows that follow the theme read the main window's choice from here.
+    Theme theme() const { return m_theme; }
+    void set_theme(Theme theme) { m_theme = theme; }
+
     Signal<const nlohmann::json& /*now*/, const nlohmann::json& /*before*/, ChangedBy> changed;
     Signal<const nlohmann::json& /*partial*/, ChangedBy> applied;
 
@@ -52,6 +64,7 @@ private:
     std::string m_system_timezone;
     nlohmann::json m_settings;
     GlobalSettings m_typed;
+    Theme m_theme = Theme::system;
 };
 
 }  // namespace calmora::model

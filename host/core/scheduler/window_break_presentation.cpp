@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glib.h>
+
 #include "core/base/log.hpp"
 #include "core/base/percent_encoding.hpp"
 
@@ -35,7 +37,13 @@ std::string break_window_address(const BreakSession& session, const BreakControl
 
 WindowBreakPresentation::WindowBreakPresentation(Clock& clock, TimerFactory& timers, model::SettingsStore& settings,
                                                  windows::WindowService& windows)
-    : m_clock(clock), m_settings(settings), m_windows(windows), m_end_timer(timers.make_timer()) {
+    : m_clock(clock),
+      m_settings(settings),
+      m_ideas([](std::size_t count) {
+          return static_cast<std::size_t>(g_random_int_range(0, static_cast<gint32>(count)));
+      }),
+      m_windows(windows),
+      m_end_timer(timers.make_timer()) {
     m_window_subscription =
         m_windows.window_events.subscribe([this](const windows::WindowEvent& event) { on_window_event(event); });
     m_monitors_subscription = m_windows.monitors_changed.subscribe(
@@ -102,7 +110,7 @@ void WindowBreakPresentation::open_window_set(const json& definition, const Brea
     m_window_set = set;
 
     windows::WindowOptions options;
-    options.url = break_window_address(session, controls);
+    options.url = break_window_address(session, controls) + look_parameters(*set);
     options.title = "Break Time";
     options.placement = windows::Placement::fullscreen;
     options.always_on_top = true;
@@ -124,6 +132,23 @@ void WindowBreakPresentation::open_window_set(const json& definition, const Brea
     }
     m_opening = false;
     if (!set->handled) aim_at_end(*set);
+}
+
+std::string WindowBreakPresentation::look_parameters(const WindowSet& set) {
+    const model::GlobalSettings& settings = m_settings.typed();
+    std::string parameters;
+    if (settings.show_break_ideas) {
+        // Chosen once per session, so that every screen and every reopening shows the same idea.
+        if (m_idea_session != set.session) {
+            const auto icon = set.definition.is_object() ? set.definition.find("icon") : set.definition.end();
+            m_idea = m_ideas.choose(icon != set.definition.end() && icon->is_string() ? icon->get<std::string>() : "");
+            m_idea_session = set.session;
+        }
+        parameters += "&idea=" + percent_encoded(m_idea);
+    }
+    // The window server knows whether the desktop prefers dark; "system" is resolved there.
+    if (settings.break_windows_follow_theme) parameters += "&theme=" + std::string(model::text_of(m_settings.theme()));
+    return parameters;
 }
 
 void WindowBreakPresentation::on_window_event(const windows::WindowEvent& event) {

@@ -12,6 +12,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/signal.hpp"
 #include "core/model/settings_store.hpp"
+#include "core/scheduler/break_ideas.hpp"
 #include "core/scheduler/break_presentation.hpp"
 #include "core/windows/window_service.hpp"
 #include "protocol/message.hpp"
@@ -65,8 +66,16 @@ private:
     void end_overdue_set();
     void finish(const std::shared_ptr<WindowSet>& set, const std::string& except_label, PresentationEnd how);
 
+    // What the break's windows show besides the break: its idea and colour set, as parameters of
+    // the address that every screen's window shares.
+    std::string look_parameters(const WindowSet& set);
+
     Clock& m_clock;
     model::SettingsStore& m_settings;
+    IdeaChooser m_ideas;
+    // The idea of the session shown last: its windows opened again keep it.
+    std::optional<BreakSession> m_idea_session;
+    std::string m_idea;
     windows::WindowService& m_windows;
     std::unique_ptr<Timer> m_end_timer;
     std::shared_ptr<WindowSet> m_window_set;

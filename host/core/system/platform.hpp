@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/system/busy_watch.hpp"
+#include "core/system/desktop_break_reminders.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"
@@ -39,6 +40,7 @@ struct Platform {
     // Another application recording from a microphone (a call); a full-screen window in front.
     std::unique_ptr<BusyWatch> calls;
     std::unique_ptr<BusyWatch> fullscreen;
+    std::unique_ptr<DesktopBreakReminders> desktop_break_reminders;
 };
 
 Platform make_platform(const PlatformIdentity& identity);

@@ -1,6 +1,7 @@
 #include "core/system/busy_watch_linux.hpp"
 #include "core/system/idle_time_linux.hpp"
 #include "core/system/launch_at_login_xdg.hpp"
+#include "core/system/desktop_break_reminders_gnome.hpp"
 #include "core/system/link_opener_gio.hpp"
 #include "core/system/notifier_dbus.hpp"
 #include "core/system/platform.hpp"
@@ -24,6 +25,7 @@ Platform make_platform(const PlatformIdentity& identity) {
     platform.session_lock = std::make_unique<DbusSessionLockMonitor>();
     platform.calls = make_microphone_watch();
     platform.fullscreen = make_fullscreen_watch();
+    platform.desktop_break_reminders = std::make_unique<GnomeBreakReminders>();
     return platform;
 }
 

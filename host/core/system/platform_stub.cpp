@@ -58,6 +58,12 @@ public:
     Status disable() override { return ok_status(); }
 };
 
+class NoDesktopBreakReminders final : public DesktopBreakReminders {
+public:
+    bool enabled() override { return false; }
+    Status open_settings() override { return Error{"this desktop has no break reminders of its own"}; }
+};
+
 class NoLinkOpener final : public LinkOpener, AnswersLater {
 public:
     void open(const std::string& address, std::function<void(Status)> done) override {
@@ -94,6 +100,7 @@ Platform make_platform(const PlatformIdentity&) {
     platform.session_lock = std::make_unique<SessionLockMonitor>();
     platform.calls = std::make_unique<NeverBusy>();
     platform.fullscreen = std::make_unique<NeverBusy>();
+    platform.desktop_break_reminders = std::make_unique<NoDesktopBreakReminders>();
     return platform;
 }
 

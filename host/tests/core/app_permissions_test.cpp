@@ -23,13 +23,14 @@ protected:
         start();
         app::register_bridge_operations(
             router, {[this] { ++quit_requests; }, idle_time, window_service, *store_service, *settings, *breaks,
-                     *scheduler, audio, launch_at_login, opener, history});
+                     *scheduler, audio, launch_at_login, opener, history, desktop_break_reminders});
         window_service.create_window("main", {});
     }
 
     windows::BridgeRouter router{app::permission_table()};
     calmora::testing::FakeLaunchAtLogin launch_at_login;
     calmora::testing::FakeLinkOpener opener;
+    calmora::testing::FakeDesktopBreakReminders desktop_break_reminders;
     history::HistoryLog history{directory() / history::history_file_name, clock, [] { return std::string("UTC"); }};
     int quit_requests = 0;
 };
@@ -272,6 +273,27 @@ TEST(BridgeRouter, AnOperationTheTableDoesNotNameIsGrantedToNoWindow) {
     EXPECT_NE(refused.error.find("unlisted not allowed"), std::string::npos) << refused.error;
     EXPECT_EQ(runs, 1);
     EXPECT_NE(call(router, "absent", nullptr).error.find("not found"), std::string::npos);
+}
+
+TEST_F(Permissions, TheThemeAndTheDesktopsRemindersAnswerTheMainWindowAlone) {
+    desktop_break_reminders.on = true;
+    for (const char* label : {"tray", "break_window_0", "Main"}) {
+        for (const char* op : {"settings.setTheme", "wellbeing.status", "wellbeing.openSettings"})
+            EXPECT_FALSE(call(router, op, {{"theme", "dark"}}, label).ok) << op << " from " << label;
+    }
+    EXPECT_EQ(settings->theme(), model::Theme::system);
+    EXPECT_EQ(desktop_break_reminders.openings, 0);
+
+    EXPECT_TRUE(call(router, "settings.setTheme", {{"theme", "dark"}}, "main").ok);
+    EXPECT_EQ(settings->theme(), model::Theme::dark);
+    auto refused = call(router, "settings.setTheme", {{"theme", "sepia"}}, "main");
+    EXPECT_NE(refused.error.find("invalid args `theme`"), std::string::npos) << refused.error;
+    EXPECT_EQ(settings->theme(), model::Theme::dark);
+    EXPECT_FALSE(settings->settings().contains("theme")) << "the theme is never stored";
+
+    EXPECT_EQ(call(router, "wellbeing.status", nullptr, "main").value, json({{"breakRemindersEnabled", true}}));
+    EXPECT_TRUE(call(router, "wellbeing.openSettings", nullptr, "main").ok);
+    EXPECT_EQ(desktop_break_reminders.openings, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system/desktop_break_reminders.hpp"
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"
 #include "core/system/tray_icon.hpp"
@@ -50,6 +51,18 @@ public:
         done(ok_status());
     }
     std::vector<std::string> opened;
+};
+
+// The desktop's break reminders as the test sets them; opening their panel is only counted.
+class FakeDesktopBreakReminders final : public system::DesktopBreakReminders {
+public:
+    bool enabled() override { return on; }
+    Status open_settings() override {
+        ++openings;
+        return ok_status();
+    }
+    bool on = false;
+    int openings = 0;
 };
 
 // A tray whose answers the test gives: at once, or later with `finish_creation`.

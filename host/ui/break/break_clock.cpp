@@ -126,6 +126,10 @@ BreakParameters read_break_parameters(std::string_view address) {
     return parameters;
 }
 
+std::optional<std::string> address_parameter(std::string_view address, std::string_view name) {
+    return query_value(query_of(address), name);
+}
+
 const json* find_break(const json& breaks, const std::optional<std::string>& id) {
     if (!id || !breaks.is_array()) return nullptr;
     for (const auto& item : breaks) {

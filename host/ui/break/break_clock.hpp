@@ -41,6 +41,10 @@ bool is_break_window_address(std::string_view address);
 // The window's address inside the page ("/?window=break&id=...&endTime=...&startTime=...").
 BreakParameters read_break_parameters(std::string_view address);
 
+// One parameter of the window's address, decoded as a browser's URLSearchParams decodes it;
+// none when the address does not carry it.
+std::optional<std::string> address_parameter(std::string_view address, std::string_view name);
+
 // The first break of the list whose id is `id`, exactly; null when there is none.
 const nlohmann::json* find_break(const nlohmann::json& breaks, const std::optional<std::string>& id);
 // The found break's texts and icon, or those of a break that is not (or no longer) in the list.

@@ -31,6 +31,8 @@ struct Layout {
 };
 
 extern const char* const style_sheet;
+// The dark set's rules, each for a window of the style class "break-view--dark".
+extern const char* const dark_style_sheet;
 extern const Layout layout;
 extern const std::span<const LineHeight> line_heights;
 extern const std::span<const Icon> icons;

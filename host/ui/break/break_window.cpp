@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gdk/gdkkeysyms.h>
 
 #include "core/base/log.hpp"
 #include "core/model/defaults.hpp"
+#include "ui/break/break_fit.hpp"
 #include "ui/break/break_icon.hpp"
 #include "ui/break/break_style.hpp"
+#include "ui/server/color_scheme.hpp"
 #include "ui/server/window_frame.hpp"
 
 namespace calmora::ui {
@@ -19,15 +23,11 @@ namespace clock = break_clock;
 
 constexpr const char* skip_announcement = "You can skip the break now.";
 
-// The style sheet goes to the screen once, with the first break window.
-void install_style_sheet() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+void add_style_sheet(const char* sheet, const char* which) {
     GtkCssProvider* provider = gtk_css_provider_new();
     GError* error = nullptr;
-    if (!gtk_css_provider_load_from_data(provider, break_style::style_sheet, -1, &error)) {
-        log::error(std::string("the break window's style sheet does not load: ") + error->message);
+    if (!gtk_css_provider_load_from_data(provider, sheet, -1, &error)) {
+        log::error(std::string("the break window's ") + which + " does not load: " + error->message);
         g_error_free(error);
     }
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
@@ -35,27 +35,24 @@ void install_style_sheet() {
     g_object_unref(provider);
 }
 
-void add_class(GtkWidget* widget, const char* style_class) {
-    gtk_style_context_add_class(gtk_widget_get_style_context(widget), style_class);
+// The style sheets go to the screen once, with the first break window. The dark rules apply only
+// to a window of their class, so light windows stay as they were.
+void install_style_sheet() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    add_style_sheet(break_style::style_sheet, "style sheet");
+    add_style_sheet(break_style::dark_style_sheet, "dark style sheet");
 }
 
-// GTK 3's style sheets have no line height: it is set on the text itself, the leading shared
-// above and below as in the page.
-void set_line_height(GtkLabel* label, std::string_view style_class) {
-    for (const auto& entry : break_style::line_heights) {
-        if (entry.style_class != style_class) continue;
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(
-            attributes, pango_attr_line_height_new_absolute(static_cast<int>(std::lround(entry.pixels * PANGO_SCALE))));
-        gtk_label_set_attributes(label, attributes);
-        pango_attr_list_unref(attributes);
-    }
+void add_class(GtkWidget* widget, const char* style_class) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(widget), style_class);
 }
 
 GtkWidget* text_label(const char* style_class, bool wraps) {
     GtkWidget* label = gtk_label_new(nullptr);
     add_class(label, style_class);
-    set_line_height(GTK_LABEL(label), style_class);
+    set_text_line_height(GTK_LABEL(label), style_class);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     if (wraps) {
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
@@ -88,6 +85,8 @@ struct BreakWindow::Widgets {
     std::unique_ptr<BreakIcon> icon;
     GtkWidget* name;
     GtkWidget* description;
+    // The break's idea, when the core gave one.
+    GtkWidget* idea = nullptr;
     GtkWidget* countdown;
     GtkWidget* bar;
     GtkWidget* skip_text;
@@ -112,6 +111,7 @@ BreakWindow::BreakWindow(const BreakWindowSetup& setup, NativeWindowObserver& ob
       m_placement(setup.placement),
       m_placement_kind(setup.options.placement),
       m_parameters(clock::read_break_parameters(setup.options.url)),
+      m_look(break_look::read_break_look(setup.options.url)),
       m_widgets(std::make_unique<Widgets>()) {}
 
 void BreakWindow::build(const BreakWindowSetup& setup) {
@@ -120,6 +120,8 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     m_window = window_frame::make_toplevel(setup.options);
     GtkWindow* window = GTK_WINDOW(m_window);
     add_class(m_window, "break-view__window");
+    if (break_look::uses_dark_set(m_look.theme, toolkit_prefers_dark(gtk_settings_get_default())))
+        add_class(m_window, "break-view--dark");
     Widgets& w = *m_widgets;
 
     GtkWidget* overlay = gtk_overlay_new();
@@ -148,6 +150,11 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     w.description = text_label("break-view__description", true);
     gtk_container_add(GTK_CONTAINER(texts), w.name);
     gtk_container_add(GTK_CONTAINER(texts), w.description);
+    if (m_look.idea) {
+        w.idea = text_label("break-view__idea", true);
+        gtk_label_set_text(GTK_LABEL(w.idea), m_look.idea->c_str());
+        gtk_container_add(GTK_CONTAINER(texts), w.idea);
+    }
     gtk_container_add(GTK_CONTAINER(intro), texts);
     gtk_container_add(GTK_CONTAINER(w.column), intro);
 
@@ -166,7 +173,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     w.skip_text = text_label("break-view__skip-text", false);
     w.skip_button = gtk_button_new_with_label("Skip Break");
     add_class(w.skip_button, "break-view__skip-button");
-    set_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.skip_button))), "break-view__skip-button");
+    set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.skip_button))), "break-view__skip-button");
     gtk_widget_set_halign(w.skip_button, GTK_ALIGN_CENTER);
     gtk_widget_set_no_show_all(w.skip_text, TRUE);
     gtk_widget_set_no_show_all(w.skip_button, TRUE);
@@ -176,6 +183,23 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     gtk_container_add(GTK_CONTAINER(skip), w.skip_button);
     if (m_parameters.postpone_minutes) add_postpone_button(skip);
     gtk_container_add(GTK_CONTAINER(w.column), skip);
+
+    std::vector<std::pair<GtkLabel*, int>> cut_texts = {{GTK_LABEL(w.name), 2}, {GTK_LABEL(w.description), 3}};
+    if (w.idea) cut_texts.emplace_back(GTK_LABEL(w.idea), 2);
+    m_fit = std::make_unique<BreakFit>(BreakFitWidgets{
+        view,
+        w.column,
+        w.badge,
+        w.countdown,
+        w.skip_text,
+        w.skip_button,
+        {{GTK_BOX(w.column), static_cast<int>(std::lround(layout.group_gap))},
+         {GTK_BOX(intro), static_cast<int>(std::lround(layout.intro_gap))},
+         {GTK_BOX(progress), static_cast<int>(std::lround(layout.progress_gap))}},
+        skip,
+        static_cast<int>(layout.skip_top),
+        std::move(cut_texts),
+    });
 
     w.announcement = gtk_label_new(nullptr);
     describe(w.announcement, ATK_ROLE_NOTIFICATION, nullptr);
@@ -207,7 +231,7 @@ void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
     const std::string label = clock::postpone_label(*m_parameters.postpone_minutes);
     w.postpone_button = gtk_button_new_with_mnemonic(("_" + label).c_str());
     add_class(w.postpone_button, "break-view__skip-button");
-    set_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.postpone_button))), "break-view__skip-button");
+    set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.postpone_button))), "break-view__skip-button");
     gtk_widget_set_halign(w.postpone_button, GTK_ALIGN_CENTER);
     gtk_widget_set_margin_top(w.postpone_button, static_cast<int>(std::lround(break_style::layout.text_gap * 2)));
     describe(w.postpone_button, ATK_ROLE_PUSH_BUTTON, label.c_str());
@@ -294,6 +318,7 @@ void BreakWindow::set_up() {
     gtk_label_set_text(GTK_LABEL(w.name), info.name.c_str());
     gtk_label_set_text(GTK_LABEL(w.description), info.description.c_str());
     w.icon->set_key(info.icon);
+    m_fitted_height.reset();
     m_lock_seconds =
         clock::window_lock_seconds(m_parameters, clock::skip_lock_seconds(definition, default_skip_lock()));
     if (m_parameters.strict) {
@@ -341,10 +366,15 @@ void BreakWindow::update() {
         if (wait > 0) gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait).c_str());
         show_skip_area(wait <= 0);
     }
+    // The fade's first step is set before the content first shows; the fitting measures it shown,
+    // before any frame is drawn.
+    const std::optional<double> fade_next = fade_in(now);
     gtk_widget_show(w.column);
+    fit_to_screen();
 
     double next = end - (remaining - 1) * 1000;
     if (wait > 0) next = std::min(next, m_allowed_at - (wait - 1) * 1000);
+    if (fade_next) next = std::min(next, *fade_next);
 
     const int scale = gtk_widget_get_scale_factor(w.bar);
     const double bar_pixels = static_cast<double>(gtk_widget_get_allocated_width(w.bar)) * scale;
@@ -368,6 +398,31 @@ void BreakWindow::update() {
         next = std::min({next, pulse_next, clock::fill_frame_time(fill.next, pulse_next)});
     }
     m_timer = g_timeout_add(static_cast<guint>(std::max(1.0, next - now)), on_tick, this);
+}
+
+// Fitted when first shown, and again on another screen or with other texts.
+void BreakWindow::fit_to_screen() {
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gdk_window_get_display(window), window) : nullptr;
+    if (!monitor) return;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    if (m_fitted_height == area.height) return;
+    m_fitted_height = area.height;
+    m_fit->fit(area.height);
+}
+
+// The content comes in gently over its first second on screen, over the window's background.
+// The countdown and the skip lock run from the break's start all the same.
+std::optional<double> BreakWindow::fade_in(double now) {
+    if (!m_shown_since) m_shown_since = now;
+    const clock::Step fade = m_still ? clock::Step{1, 0} : break_look::fade_in_at(now - *m_shown_since);
+    if (fade.value != m_shown_fade) {
+        m_shown_fade = fade.value;
+        gtk_widget_set_opacity(m_widgets->column, fade.value);
+    }
+    if (fade.value >= 1) return std::nullopt;
+    return *m_shown_since + fade.next;
 }
 
 void BreakWindow::show_skip_area(bool allowed) {

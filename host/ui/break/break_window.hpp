@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/break/break_clock.hpp"
+#include "ui/break/break_fit.hpp"
+#include "ui/break/break_look.hpp"
 #include "ui/server/break_window_guard.hpp"
 #include "ui/server/server_window.hpp"
 #include "ui/server/window_placement.hpp"
@@ -62,6 +64,9 @@ private:
     // Shows the state at this moment and waits for the next moment any of it changes.
     void update();
     void show_skip_area(bool allowed);
+    // Shows the content's fade-in as it stands at `now`; when its next step falls, if any.
+    std::optional<double> fade_in(double now);
+    void fit_to_screen();
     void close_break();
     void add_postpone_button(GtkWidget* skip_area);
     void postpone_break();
@@ -80,8 +85,12 @@ private:
     WindowPlacement& m_placement;
     Placement m_placement_kind;
     break_clock::BreakParameters m_parameters;
+    break_look::BreakLook m_look;
     GtkWidget* m_window = nullptr;
     std::unique_ptr<Widgets> m_widgets;
+    std::unique_ptr<BreakFit> m_fit;
+    // The screen height the content was last fitted to.
+    std::optional<int> m_fitted_height;
 
     nlohmann::json m_breaks = nlohmann::json::array();
     nlohmann::json m_settings = nlohmann::json::object();
@@ -102,6 +111,9 @@ private:
     double m_shown_skip_wait = -1;
     double m_shown_fill = -1;
     double m_shown_opacity = -1;
+    // The content's fade-in counts from its first showing; with reduced motion it shows at once.
+    std::optional<double> m_shown_since;
+    double m_shown_fade = -1;
     bool m_was_locked = false;
     bool m_closing = false;
     bool m_postponing = false;

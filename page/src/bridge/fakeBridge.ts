@@ -125,6 +125,9 @@ export function createFakeBridge(): Bridge {
       return settings;
     },
 
+    // No break window comes in a browser to follow the theme.
+    'settings.setTheme': () => null,
+
     'breaks.list': () => loadBreaks(),
     'breaks.add': ({ definition }) => changeBreaks((breaks) => [...breaks, definition]),
     'breaks.update': ({ id, partial }) =>
@@ -180,6 +183,9 @@ export function createFakeBridge(): Bridge {
     'history.export': () => ({ saved: false }),
     // The browser's own zones, without offsets to tell: the settings view then reads them itself.
     'timezones.list': () => [],
+    // A browser has no desktop reminders to tell of.
+    'wellbeing.status': () => ({ breakRemindersEnabled: false }),
+    'wellbeing.openSettings': () => null,
   };
 
   return {

@@ -43,6 +43,10 @@ export interface GlobalSettings {
   postponeMinutes: number;
   postponesInARow: number;
   strictBreaks: boolean;
+  // The break window's look: an idea for the break under its description, and the dark set
+  // while the main window's theme is dark.
+  showBreakIdeas: boolean;
+  breakWindowsFollowTheme: boolean;
 }
 
 export const breakIcons = ['Coffee', 'Eye', 'Footprints', 'Move', 'Users', 'Moon', 'Heart', 'Bath'] as const;
@@ -144,6 +148,8 @@ export interface Operations {
 
   'settings.get': { args: NoArgs; result: GlobalSettings };
   'settings.update': { args: { partial: Partial<GlobalSettings> }; result: GlobalSettings };
+  // The main window's theme, never stored, for break windows that follow it; main window alone.
+  'settings.setTheme': { args: { theme: 'system' | 'light' | 'dark' }; result: null };
 
   'breaks.list': { args: NoArgs; result: BreakDefinition[] };
   'breaks.add': { args: { definition: BreakDefinition }; result: BreakDefinition[] };
@@ -181,6 +187,11 @@ export interface Operations {
   // The time zones to offer, for the main window alone: the system's current names, sorted, each
   // with its distance from UTC as it stands now.
   'timezones.list': { args: NoArgs; result: TimeZoneEntry[] };
+
+  // The desktop's own break reminders (GNOME's Wellbeing), for the main window alone: whether
+  // they are on, read and never written, and opening the desktop's panel for them.
+  'wellbeing.status': { args: NoArgs; result: { breakRemindersEnabled: boolean } };
+  'wellbeing.openSettings': { args: NoArgs; result: null };
 }
 
 export type OperationName = keyof Operations;

@@ -1,7 +1,7 @@
 // The page's mirror of the core's settings: it loads them through the bridge, forwards changes
 // to the core and follows the core's "settings-changed" event, so every window shows the record
 // the core holds. Theme and current view are this window's own state and are never persisted.
-import { call, onEvent, type GlobalSettings } from '../bridge';
+import { call, isInHost, onEvent, type GlobalSettings } from '../bridge';
 import { defaultSettings } from '../bridge/defaults';
 import { createObservable, type Subscribable } from './observable';
 import { changeOptimistically } from './optimistic';
@@ -83,6 +83,11 @@ export function createSettingsStore(): SettingsStore {
       const root = document.documentElement;
       root.classList.remove('light', 'dark');
       root.classList.add(resolveTheme(theme));
+      // Break windows that follow the theme take it from the core. A refusal changes nothing here:
+      // they then keep the theme the core last heard of.
+      if (isInHost()) {
+        call('settings.setTheme', { theme }).catch((error: unknown) => console.warn('Failed to pass on the theme:', error));
+      }
     },
 
     setCurrentView(view) {

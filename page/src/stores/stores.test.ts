@@ -112,6 +112,17 @@ describe('settings mirror', () => {
     root.classList.remove('light', 'dark');
   });
 
+  it('tells the core the theme as chosen, for break windows that follow it, and stores nothing', async () => {
+    host = installFakeHost({ 'settings.setTheme': () => null });
+    const store = settingsStore();
+    store.setTheme('dark');
+    store.setTheme('system');
+    await Promise.resolve();
+    expect(host.callsOf('settings.setTheme')).toEqual([{ theme: 'dark' }, { theme: 'system' }]);
+    expect(host.callsOf('settings.update')).toEqual([]);
+    document.documentElement.classList.remove('light', 'dark');
+  });
+
   it('starts on the dashboard with the system theme and switches views in memory', () => {
     host = installFakeHost();
     const store = settingsStore();

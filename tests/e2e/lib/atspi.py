@@ -9,6 +9,7 @@ reads them and presses them. Debian's own Python carries the bindings (python3-p
   atspi.py value ROLE NAME [SECONDS]    wait for it, then print its current, lowest and highest value
   atspi.py extents ROLE NAME [SECONDS]  wait for it, then print its x y width height on the screen
   atspi.py count ROLE NAME              print how many such controls are showing
+  atspi.py names ROLE                   print the name of every showing control of that role, one a line
 
 ROLE is an AT-SPI role, by its name ("push button", "toggle button", "heading") or its constant
 (PUSH_BUTTON); roles are compared as values, so a toolkit's own wording of a role cannot differ.
@@ -57,6 +58,20 @@ def find_all(role, name):
     return found
 
 
+def showing_names(role):
+    names = []
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is None or application.name != APPLICATION:
+            continue
+        try:
+            names += [node.name for node in nodes(application) if node.getRole() == role and showing(node)]
+        except Exception:
+            pass
+    return names
+
+
 def find(role, name):
     # A control that is there but not shown (the skip text once the button has replaced it)
     # counts as gone.
@@ -82,6 +97,9 @@ def poll(role, name, seconds, want_present):
 
 
 def main(arguments):
+    if len(arguments) == 2 and arguments[0] == 'names':
+        print('\n'.join(showing_names(role_value(arguments[1]))))
+        return 0
     commands = ('wait', 'gone', 'press', 'text', 'value', 'extents', 'count')
     if len(arguments) not in (3, 4) or arguments[0] not in commands:
         print(__doc__, file=sys.stderr)

@@ -18,6 +18,18 @@ export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
         pressed={settings.reducedMotion}
         onPressedChange={(reducedMotion) => update({ reducedMotion })}
       />
+      <SwitchRow
+        label="Show Ideas During Breaks"
+        hint="Suggest something to do under the break's description."
+        pressed={settings.showBreakIdeas}
+        onPressedChange={(showBreakIdeas) => update({ showBreakIdeas })}
+      />
+      <SwitchRow
+        label="Break Windows Follow the Theme"
+        hint="Show breaks in dark colours while Calmora's theme is dark."
+        pressed={settings.breakWindowsFollowTheme}
+        onPressedChange={(breakWindowsFollowTheme) => update({ breakWindowsFollowTheme })}
+      />
       <div class="settings-block settings-block--ruled">
         <NumberField
           class="settings-block--narrow"

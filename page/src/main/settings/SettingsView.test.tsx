@@ -70,6 +70,8 @@ describe('each control writes its one field at once', () => {
     ['the volume, by the step', () => fireEvent.input(screen.getByRole('slider'), { target: { value: '73' } }), { soundVolume: 73 }],
     ['Fullscreen Break Mode', () => fireEvent.click(switchNamed('Fullscreen Break Mode')), { fullscreenBreakMode: false }],
     ['Reduced Motion', () => fireEvent.click(switchNamed('Reduced Motion')), { reducedMotion: true }],
+    ['Show Ideas During Breaks', () => fireEvent.click(switchNamed('Show Ideas During Breaks')), { showBreakIdeas: true }],
+    ['Break Windows Follow the Theme', () => fireEvent.click(switchNamed('Break Windows Follow the Theme')), { breakWindowsFollowTheme: true }],
     ['an emptied skip lock', () => type('Default Skip Lock (Seconds)', ''), { defaultSkipLockDuration: 0 }],
     ['a typed skip lock', () => type('Default Skip Lock (Seconds)', '90'), { defaultSkipLockDuration: 90 }],
     ['Sunday', () => fireEvent.click(screen.getByRole('button', { name: 'Sunday' })), { workingHours: { ...workingHours, activeDays: [0, 1, 2, 3, 4, 5] } }],
@@ -352,5 +354,43 @@ describe('how a break may end, and when it opens', () => {
     await settle();
     expect((screen.getByLabelText('Postpone Length (Minutes)') as HTMLInputElement).value).toBe('12');
     expect((screen.getByLabelText('Postpones in a Row') as HTMLInputElement).value).toBe('4');
+  });
+});
+
+describe("the desktop's own break reminders", () => {
+  async function openWith(status: () => unknown) {
+    stored = { ...defaultSettings(), selectedMonitorName: 'DP-1' };
+    host = installFakeHost({
+      'settings.get': () => stored,
+      'displays.list': () => [monitorInfo('DP-1')],
+      'settings.setTheme': () => null,
+      'wellbeing.status': status,
+      'wellbeing.openSettings': () => null,
+    });
+    store = createSettingsStore();
+    await store.loadSettings();
+    render(<SettingsView settingsStore={store} />);
+    await settle();
+  }
+
+  it('are told of in one line, whose button opens their panel', async () => {
+    await openWith(() => ({ breakRemindersEnabled: true }));
+    expect(screen.getByRole('note').textContent).toContain("GNOME's own break reminders are on as well.");
+    fireEvent.click(screen.getByRole('button', { name: 'Open Wellbeing Settings' }));
+    await settle();
+    expect(host!.callsOf('wellbeing.openSettings')).toEqual([{}]);
+    expect(updates()).toEqual([]);
+  });
+
+  it.each<[string, () => unknown]>([
+    ['off', () => ({ breakRemindersEnabled: false })],
+    ['unknown', () => {
+      throw new Error('no core');
+    }],
+  ])('say nothing while they are %s', async (_state, status) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await openWith(status);
+    expect(screen.queryByRole('note')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Open Wellbeing Settings' })).toBeNull();
   });
 });

@@ -3,6 +3,7 @@ import { call, isInHost, onEvent, type GlobalSettings, type MonitorInfo, type Wo
 import { useStore, type SettingsStore } from '../../stores';
 import { AppearanceCard } from './AppearanceCard';
 import { BreakBehaviorCard } from './BreakBehaviorCard';
+import { DesktopRemindersLine } from './DesktopRemindersLine';
 import { DisplayCard } from './DisplayCard';
 import { FollowCard } from './FollowCard';
 import { GeneralCard } from './GeneralCard';
@@ -64,6 +65,7 @@ export function SettingsView({ settingsStore }: SettingsViewProps) {
         <h1 class="settings-view__title">Settings</h1>
         <p class="settings-view__subtitle">Manage your Calmora preferences.</p>
       </header>
+      <DesktopRemindersLine />
       <div class="settings-view__cards">
         <GeneralCard settings={settings} update={update} />
         <BreakBehaviorCard settings={settings} update={update} />
