@@ -83,6 +83,16 @@ public:
     // Moves the break `id` five minutes on (from its notice); a break on screen is left alone.
     void snooze(const std::string& id);
 
+    // Starts the break `id` now (none: the next break), as if it had come due: its countdown
+    // starts afresh from now. Refused while a break is on screen or the screen is locked.
+    Status start_break_now(const std::optional<std::string>& id);
+    // Whether the break on screen may be ended now by anyone but its own window: only where its
+    // window would offer the skip itself. Every early end from outside asks this, and only this.
+    Status may_end_break_now() const;
+    // Ends the break on screen as a skip (its end sound plays, the schedule goes on), when
+    // `may_end_break_now` allows it.
+    Status end_break_now();
+
     // Told of each event as it happens.
     Signal<const ScheduleEvent&> events;
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/system/busy_watch.hpp"
+#include "core/system/control_bus.hpp"
+#include "core/system/global_shortcuts.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"
@@ -39,6 +41,10 @@ struct Platform {
     // Another application recording from a microphone (a call); a full-screen window in front.
     std::unique_ptr<BusyWatch> calls;
     std::unique_ptr<BusyWatch> fullscreen;
+    // Launchers, scripts and bars reaching Calmora by its application id; the desktop's own
+    // shortcuts.
+    std::unique_ptr<ControlBus> control_bus;
+    std::unique_ptr<GlobalShortcuts> global_shortcuts;
 };
 
 Platform make_platform(const PlatformIdentity& identity);

@@ -94,6 +94,8 @@ Platform make_platform(const PlatformIdentity&) {
     platform.session_lock = std::make_unique<SessionLockMonitor>();
     platform.calls = std::make_unique<NeverBusy>();
     platform.fullscreen = std::make_unique<NeverBusy>();
+    platform.control_bus = std::make_unique<NoControlBus>();
+    platform.global_shortcuts = std::make_unique<NoGlobalShortcuts>();
     return platform;
 }
 
