@@ -79,10 +79,16 @@ const std::array<Property, 10> properties = {{
 
 const char* error_name(const std::string& application_id, ControlRefusal::Kind kind, std::string& storage) {
     switch (kind) {
-    case ControlRefusal::Kind::invalid_arguments: return invalid_args_error;
-    case ControlRefusal::Kind::not_supported: return not_supported_error;
-    case ControlRefusal::Kind::not_now: storage = application_id + ".Error.NotNow"; break;
-    case ControlRefusal::Kind::no_such_break: storage = application_id + ".Error.NoSuchBreak"; break;
+        case ControlRefusal::Kind::invalid_arguments:
+            return invalid_args_error;
+        case ControlRefusal::Kind::not_supported:
+            return not_supported_error;
+        case ControlRefusal::Kind::not_now:
+            storage = application_id + ".Error.NotNow";
+            break;
+        case ControlRefusal::Kind::no_such_break:
+            storage = application_id + ".Error.NoSuchBreak";
+            break;
     }
     return storage.c_str();
 }
@@ -143,8 +149,7 @@ struct DbusControlBus::Registration {
         ControlHandler& handler = *bus->m_handler;
         const BusArguments arguments(parameters);
         if (method == "Pause") {
-            auto seconds =
-                arguments.integer(0, "seconds", min_control_pause_seconds, max_control_pause_seconds);
+            auto seconds = arguments.integer(0, "seconds", min_control_pause_seconds, max_control_pause_seconds);
             if (!seconds) return invalid(seconds.error_value());
             return handler.pause(*seconds);
         }

@@ -46,10 +46,8 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts() {
     g_cancellable_cancel(m_cancellable);
     g_object_unref(m_cancellable);
     if (!m_connection) return;
+    // The portal closes the session with the connection, when the process ends.
     if (m_signals) g_dbus_connection_signal_unsubscribe(m_connection, m_signals);
-    if (!m_session.empty())
-        g_dbus_connection_call(m_connection, portal_name, m_session.c_str(), "org.freedesktop.portal.Session", "Close",
-                               nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     g_object_unref(m_connection);
 }
 
@@ -201,8 +199,9 @@ void PortalGlobalShortcuts::on_listed(GVariant* results) {
         g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut.id.c_str(), &options);
     }
     const std::string token = "calmora" + std::to_string(++m_token_counter);
-    request("BindShortcuts", g_variant_new("(oa(sa{sv})s@a{sv})", m_session.c_str(), &shortcuts, "", token_options(token)),
-            token, &PortalGlobalShortcuts::on_bound);
+    request("BindShortcuts",
+            g_variant_new("(oa(sa{sv})s@a{sv})", m_session.c_str(), &shortcuts, "", token_options(token)), token,
+            &PortalGlobalShortcuts::on_bound);
 }
 
 void PortalGlobalShortcuts::on_bound(GVariant*) {

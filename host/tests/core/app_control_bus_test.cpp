@@ -73,10 +73,9 @@ protected:
     }
 
     bool name_owned() {
-        GVariant* reply = g_dbus_connection_call_sync(desktop, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "NameHasOwner",
-                                                      g_variant_new("(s)", app_id), G_VARIANT_TYPE("(b)"),
-                                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            desktop, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", app_id), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (!reply) return false;
         gboolean owned = FALSE;
         g_variant_get(reply, "(b)", &owned);
@@ -118,12 +117,12 @@ protected:
         GVariantBuilder parameters;
         g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
         if (parameter) g_variant_builder_add(&parameters, "v", parameter);
-        return call(application_interface, "ActivateAction",
-                    g_variant_new("(sava{sv})", name, &parameters, nullptr));
+        return call(application_interface, "ActivateAction", g_variant_new("(sava{sv})", name, &parameters, nullptr));
     }
 
     GVariant* property(const char* name) {
-        Answer answer = call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", scheduler_interface, name));
+        Answer answer =
+            call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", scheduler_interface, name));
         EXPECT_TRUE(answer.ok()) << name << ": " << answer.error_message;
         if (!answer.ok()) return nullptr;
         GVariant* boxed = g_variant_get_child_value(answer.reply, 0);
@@ -290,6 +289,18 @@ TEST_F(ControlBusTest, TheLaunchersActionsAndActivation) {
     EXPECT_FALSE(scheduler->status().is_paused());
     ASSERT_TRUE(action("take-break").ok());
     EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+}
+
+TEST_F(ControlBusTest, GlobalShortcutsTakeABreakAndPauseOrResume) {
+    remote->on_shortcut(app::pause_resume_shortcut);
+    EXPECT_TRUE(scheduler->status().is_paused());
+    EXPECT_FALSE(scheduler->status().pause_expiration()) << "paused until resumed";
+    remote->on_shortcut(app::pause_resume_shortcut);
+    EXPECT_FALSE(scheduler->status().is_paused());
+    remote->on_shortcut(app::take_break_shortcut);
+    EXPECT_EQ(scheduler->status().active_break()["id"], "water");
+    remote->on_shortcut(app::take_break_shortcut);
+    EXPECT_EQ(count_logged("the shortcut take-break did nothing: a break is already on screen"), 1);
 }
 
 TEST_F(ControlBusTest, PropertiesChangedIsSentOnlyForValuesThatChanged) {
