@@ -6,6 +6,7 @@
 
 #include "core/app/remote_control.hpp"
 #include "core/system/control_bus_dbus.hpp"
+#include "private_session_bus.hpp"
 #include "scheduler_fixture.hpp"
 
 namespace calmora::scheduler::testing {
@@ -26,12 +27,6 @@ struct Answer {
 class ControlBusTest : public SchedulerTest {
 protected:
     ControlBusTest() {
-        g_test_dbus_up(m_bus);
-        desktop = g_dbus_connection_new_for_address_sync(
-            g_test_dbus_get_bus_address(m_bus),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
         m_changes = g_dbus_connection_signal_subscribe(
             desktop, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", path, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE,
@@ -59,7 +54,7 @@ protected:
         control_bus.emplace(app_id);
         remote.emplace(*scheduler, *breaks, *control_bus, [this] { ++activations; });
         control_bus->serve(*remote);
-        ASSERT_TRUE(calmora::testing::run_until([this] { return name_owned(); }));
+        ASSERT_TRUE(calmora::testing::run_until([this] { return m_session.name_owned(app_id); }));
         changes.clear();
     }
 
@@ -67,20 +62,6 @@ protected:
         remote.reset();
         control_bus.reset();
         g_dbus_connection_signal_unsubscribe(desktop, m_changes);
-        g_object_unref(desktop);
-        g_test_dbus_down(m_bus);
-        g_object_unref(m_bus);
-    }
-
-    bool name_owned() {
-        GVariant* reply = g_dbus_connection_call_sync(
-            desktop, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", app_id), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (!reply) return false;
-        gboolean owned = FALSE;
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-        return owned;
     }
 
     // The core answers on this thread's main loop, so the call waits by running it.
@@ -148,7 +129,9 @@ protected:
         for (GVariant* reply : m_replies) g_variant_unref(reply);
     }
 
-    GDBusConnection* desktop = nullptr;
+    // First, so that it goes last.
+    calmora::testing::PrivateSessionBus m_session;
+    GDBusConnection* desktop = m_session.other();
     std::optional<system::DbusControlBus> control_bus;
     std::optional<app::RemoteControl> remote;
     int activations = 0;
@@ -156,7 +139,6 @@ protected:
     std::vector<std::set<std::string>> changes;
 
 private:
-    GTestDBus* m_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
     unsigned m_changes = 0;
     std::vector<GVariant*> m_replies;
 };

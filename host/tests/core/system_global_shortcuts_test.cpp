@@ -11,6 +11,7 @@
 
 #include "core/base/log.hpp"
 #include "core/system/global_shortcuts_portal.hpp"
+#include "private_session_bus.hpp"
 #include "test_support.hpp"
 
 using calmora::system::GlobalShortcut;
@@ -23,19 +24,12 @@ namespace {
 constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
 constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
 
-const std::vector<GlobalShortcut> shortcuts = {{"take-break", "Take a Break Now"},
-                                               {"pause-resume", "Pause / Resume"}};
+const std::vector<GlobalShortcut> shortcuts = {{"take-break", "Take a Break Now"}, {"pause-resume", "Pause / Resume"}};
 
 class PortalBus : public ::testing::Test {
 protected:
     PortalBus() {
         calmora::log::set_sink([](calmora::log::Level, const std::string&) {});
-        g_test_dbus_up(m_bus);
-        desktop = g_dbus_connection_new_for_address_sync(
-            g_test_dbus_get_bus_address(m_bus),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
     }
     ~PortalBus() override {
         if (m_mock) {
@@ -43,15 +37,13 @@ protected:
             g_subprocess_wait(m_mock, nullptr, nullptr);
             g_object_unref(m_mock);
         }
-        g_object_unref(desktop);
-        g_test_dbus_down(m_bus);
-        g_object_unref(m_bus);
         calmora::log::set_sink({});
     }
 
     // The stand-in portal, on this test's bus (g_test_dbus_up has named it the session bus).
     bool start_portal() {
-        const std::string template_path = std::string(CALMORA_SOURCE_DIR) + "/host/tests/core/portal_global_shortcuts_mock.py";
+        const std::string template_path =
+            std::string(CALMORA_SOURCE_DIR) + "/host/tests/core/portal_global_shortcuts_mock.py";
         GError* error = nullptr;
         m_mock = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_SILENCE, &error, "/usr/bin/python3", "-m", "dbusmock",
                                   "--template", template_path.c_str(), nullptr);
@@ -62,29 +54,18 @@ protected:
         }
         // Nothing arrives on this thread's main loop meanwhile: the bus is asked until the name is there.
         for (int attempt = 0; attempt < 400; ++attempt) {
-            if (name_owned(portal_name)) return true;
+            if (m_session.name_owned(portal_name)) return true;
             g_usleep(50 * 1000);
         }
         return false;
     }
 
-    bool name_owned(const char* name) {
-        GVariant* reply = g_dbus_connection_call_sync(desktop, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (!reply) return false;
-        gboolean owned = FALSE;
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-        return owned;
-    }
-
     // The portal's methods that were called, by name, in order (dbusmock's call log).
     std::vector<std::string> portal_calls() {
         std::vector<std::string> names;
-        GVariant* reply = g_dbus_connection_call_sync(desktop, portal_name, portal_path, "org.freedesktop.DBus.Mock",
-                                                      "GetCalls", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                                                      nullptr);
+        GVariant* reply =
+            g_dbus_connection_call_sync(desktop, portal_name, portal_path, "org.freedesktop.DBus.Mock", "GetCalls",
+                                        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (!reply) return names;
         GVariant* calls = g_variant_get_child_value(reply, 0);
         for (gsize i = 0; i < g_variant_n_children(calls); ++i) {
@@ -107,10 +88,13 @@ protected:
         g_variant_unref(reply);
     }
 
-    GDBusConnection* desktop = nullptr;
+private:
+    calmora::testing::PrivateSessionBus m_session;
+
+protected:
+    GDBusConnection* desktop = m_session.other();
 
 private:
-    GTestDBus* m_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
     GSubprocess* m_mock = nullptr;
 };
 
