@@ -3,7 +3,8 @@
 # whose service folder is the build's (so the bus runs the build's program), shown by the
 # launcher's Activate, driven by the entry's actions through gapplication, read and driven over
 # its Scheduler interface with gdbus and busctl as the README shows, and read by the waybar
-# module. A second start still hands over to the running instance.
+# module, and pressed through a stand-in of the desktop portal's global shortcuts. A second start
+# still hands over to the running instance.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 e2e_start_desktop
@@ -38,6 +39,15 @@ trap '[[ -n $owner_pid ]] && kill "$owner_pid" 2>/dev/null; sleep 0.5; kill "$bu
 export DBUS_SESSION_BUS_ADDRESS=$address
 check "the test's bus runs" test -n "$address"
 
+# The stand-in portal (python-dbusmock), there before Calmora starts, as a desktop's portal is.
+/usr/bin/python3 -m dbusmock --template "$E2E_ROOT/host/tests/core/portal_global_shortcuts_mock.py" \
+  >"$E2E_TMP/portal.log" 2>&1 &
+e2e_track $!
+e2e_wait_until 20 e2e_bus_name_owned org.freedesktop.portal.Desktop || echo "the stand-in portal did not start" >&2
+portal() {
+  gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "$@"
+}
+
 # Started minimised: only the launcher's Activate can show the main window.
 e2e_prepare_store 3600 '{"startMinimized": true}' '{"skipAfterSeconds": 60, "durationSeconds": 120}'
 check "nothing owns $app_id before it is asked for" bash -c "! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:$app_id | grep -q true"
@@ -54,6 +64,16 @@ property() {
     --method org.freedesktop.DBus.Properties.Get "$scheduler" "$1" | sed -E "s/^\(<(.*)>,\)$/\1/"
 }
 check "the next break is the stored one" test "$(property NextBreakName)" = "'Test Break'"
+
+bound() { portal --method org.freedesktop.DBus.Mock.GetCalls | grep -q BindShortcuts; }
+check "Calmora asks the portal for its global shortcuts" e2e_wait_until 20 bound
+portal --method org.freedesktop.portal.Mock.Press pause-resume >/dev/null
+check "the Pause / Resume shortcut pauses" e2e_wait_until 5 bash -c "[[ \$(gdbus call --session --dest $app_id \
+  --object-path $object --method org.freedesktop.DBus.Properties.Get $scheduler Paused) == '(<true>,)' ]]"
+check "until resumed" test "$(property PauseEnds)" = "int64 0"
+portal --method org.freedesktop.portal.Mock.Press pause-resume >/dev/null
+check "and pressed again resumes" e2e_wait_until 5 bash -c "[[ \$(gdbus call --session --dest $app_id \
+  --object-path $object --method org.freedesktop.DBus.Properties.Get $scheduler Paused) == '(<false>,)' ]]"
 
 gapplication action "$app_id" pause-hour
 check "gapplication action pause-hour pauses" test "$(property Paused)" = true
