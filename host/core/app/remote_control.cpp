@@ -80,8 +80,12 @@ system::ControlState RemoteControl::state_of(const scheduler::Scheduler& schedul
     system::ControlState state;
     state.next_break_id = text_of(status.next_break(), "id");
     state.next_break_name = text_of(status.next_break(), "name");
-    // While paused every due time moves on each second; the countdown itself stands still.
-    if (!status.is_paused() && status.next_break_at()) state.next_break_due = seconds_up(*status.next_break_at());
+    // Only while the countdown runs. While paused, or while a due break is held back (the person
+    // away, a call, a locked screen), the due times move on with every tick: a due time then
+    // would change every second and tell nothing.
+    const auto remaining = status.remaining_seconds();
+    if (!status.is_paused() && status.next_break_at() && remaining && *remaining > 0)
+        state.next_break_due = seconds_up(*status.next_break_at());
     state.active_break_id = text_of(status.active_break(), "id");
     state.active_break_name = text_of(status.active_break(), "name");
     if (!status.active_break().is_null() && scheduler.state().active_break_session) {

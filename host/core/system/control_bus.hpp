@@ -22,7 +22,8 @@ inline constexpr std::size_t max_control_break_id_bytes = 256;
 struct ControlState {
     std::string next_break_id;
     std::string next_break_name;
-    // 0 also while paused: the countdown stands still, so there is no due time to show.
+    // 0 also while the countdown does not run (paused, or the break due and held back, or on
+    // screen): there is no due time to count to then.
     std::int64_t next_break_due = 0;
     std::string active_break_id;
     std::string active_break_name;

@@ -39,7 +39,7 @@ std::string scheduler_xml(const std::string& interface) {
     <!-- Instants are whole seconds since the Unix epoch; 0 means none. -->
     <property name="NextBreakId" type="s" access="read"/>
     <property name="NextBreakName" type="s" access="read"/>
-    <!-- 0 also while paused: the countdown stands still. -->
+    <!-- 0 also while the countdown does not run: paused, or the break due and held back. -->
     <property name="NextBreakDue" type="x" access="read"/>
     <property name="ActiveBreakId" type="s" access="read"/>
     <property name="ActiveBreakName" type="s" access="read"/>

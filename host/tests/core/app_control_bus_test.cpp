@@ -191,6 +191,7 @@ TEST_F(ControlBusTest, ABreakStartsOnRequestAndEndsOnlyOnceItsSkipLockHasRunOut)
     EXPECT_EQ(text("ActiveBreakName"), "Water");
     EXPECT_EQ(number("ActiveBreakEnds"), in_seconds(clock.now() + 120 * second));
     EXPECT_EQ(number("ActiveBreakEndAllowedAt"), in_seconds(clock.now() + 30 * second));
+    EXPECT_EQ(number("NextBreakDue"), 0) << "no countdown runs while a break is on screen";
 
     run_for(10 * second);
     Answer early = call_scheduler("EndBreak");
@@ -303,6 +304,22 @@ TEST_F(ControlBusTest, PropertiesChangedIsSentOnlyForValuesThatChanged) {
     ASSERT_TRUE(call_scheduler("Resume").ok());
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1], (std::set<std::string>{"Paused", "NextBreakDue"}));
+}
+
+TEST_F(ControlBusTest, ABreakHeldBackWhileYouAreAwaySendsNoChangeEachSecond) {
+    settings->update({{"idleBehavior", "pause"}});
+    const Instant due = entry("water");
+    run_until(due - 10 * second);
+    idle_time.idle = 10 * minute;
+    run_until(due + 2 * second);  // an idle check has seen the person away; the break is held
+    ASSERT_TRUE(flag("Idle"));
+    EXPECT_EQ(number("NextBreakDue"), 0) << "no countdown runs while the break is held";
+    changes.clear();
+
+    // Every held tick moves every due time on; nothing a bar shows changes.
+    run_for(10 * second);
+    call_scheduler("Resume");  // a round trip
+    EXPECT_TRUE(changes.empty()) << changes.size() << " signals while the break was held";
 }
 
 }  // namespace
