@@ -19,6 +19,8 @@ check "desktop-file-validate reports nothing" quiet desktop-file-validate "$desk
 # Judged by errors and warnings: each AppStream release has its own notes on tags the other prefers.
 check "appstreamcli validate reports no error or warning" bash -c "appstreamcli validate --no-net '$metainfo_file' >/dev/null && ! appstreamcli validate --no-net '$metainfo_file' | grep -E '^[EW]:'"
 check "the entry's window class is the application id" grep -qx "StartupWMClass=$app_id" "$desktop_file"
+check "launchers start and reach Calmora by its name on the session bus" grep -qx "DBusActivatable=true" "$desktop_file"
+check "the entry offers the three actions" grep -qx "Actions=take-break;pause-hour;resume;" "$desktop_file"
 
 # --- make install under a prefix, then make uninstall ---------------------------------------------
 # cmake --install writes its list into the build folder: keep a real installation's list.
@@ -30,10 +32,13 @@ prefix=$staged/opt/calmora
 installed() { local path; for path in "$@"; do [[ -f $prefix/$path ]] || { echo "missing $path"; return 1; }; done; }
 check "make install puts the programs, the entry, the data, the icons and the manual in place" installed \
   bin/calmora libexec/calmora/calmora-ui share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
+  share/dbus-1/services/$app_id.service \
   share/man/man1/calmora.1 share/icons/hicolor/{32x32,128x128,128x128@2,256x256}/apps/$app_id.png
 # KWin finds the entry (and with it the window list it asks for) by the program's full path.
 check "the entry starts the program under that prefix" \
   grep -qx "Exec=/opt/calmora/bin/calmora" "$prefix/share/applications/$app_id.desktop"
+check "the D-Bus service starts the program under that prefix, by the application id" bash -c \
+  "grep -qx 'Name=$app_id' '$prefix/share/dbus-1/services/$app_id.service' && grep -qx 'Exec=/opt/calmora/bin/calmora' '$prefix/share/dbus-1/services/$app_id.service'"
 check "the icons are the icons folder's pictures" cmp -s "$E2E_ROOT/icons/128x128@2x.png" \
   "$prefix/share/icons/hicolor/256x256/apps/$app_id.png"
 check "the manual page reads without warnings" bash -c "! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '$prefix/share/man/man1/calmora.1' 2>&1 >/dev/null | grep ."
@@ -89,6 +94,8 @@ check "dpkg -i installs the package" dpkg_says dpkg -i "$deb"
 check "calmora is /usr/bin/calmora" test "$(command -v calmora)" = /usr/bin/calmora
 check "the menu entry is installed and valid" quiet desktop-file-validate /usr/share/applications/$app_id.desktop
 check "and starts /usr/bin/calmora" grep -qx "Exec=/usr/bin/calmora" /usr/share/applications/$app_id.desktop
+check "the session bus starts /usr/bin/calmora by its name" \
+  grep -qx "Exec=/usr/bin/calmora" /usr/share/dbus-1/services/$app_id.service
 check "the entry's icon is in the icon theme" test -f /usr/share/icons/hicolor/128x128/apps/$app_id.png
 check "the manual page is found" bash -c "man -w calmora | grep -q '^/usr/share/man/man1/calmora.1'"
 

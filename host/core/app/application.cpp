@@ -10,6 +10,7 @@
 #include "core/app/app_config.hpp"
 #include "core/app/bridge_operations.hpp"
 #include "core/app/permissions.hpp"
+#include "core/app/remote_control.hpp"
 #include "core/app/settings_effects.hpp"
 #include "core/app/system_manager.hpp"
 #include "core/app/tray.hpp"
@@ -57,6 +58,7 @@ struct Application::Services {
                                                  : context.data_directory / history::history_file_name,
                   clock, [this] { return settings.typed().working_hours.timezone; }),
           tray(*platform.tray_icons, windows, settings, tray_image(), context.icon_name),
+          remote_control(scheduler, breaks, *platform.control_bus, [this] { show_main_window(); }),
           system_manager(settings, *platform.launch_at_login),
           settings_effects(settings, *platform.launch_at_login, tray) {}
 
@@ -74,9 +76,17 @@ struct Application::Services {
     scheduler::Scheduler scheduler;
     history::HistoryLog history;
     Tray tray;
+    RemoteControl remote_control;
     SystemManager system_manager;
     SettingsEffects settings_effects;
     std::unique_ptr<Timer> main_window_revival;
+
+    // What a second start, the launcher and the desktop's activation do.
+    void show_main_window() {
+        if (!windows.exists(main_window_label)) return;
+        windows.show(main_window_label);
+        windows.focus(main_window_label);
+    }
 };
 
 Application::Application(Context context) : m_context(std::move(context)) {
@@ -107,6 +117,12 @@ Application::Application(Context context) : m_context(std::move(context)) {
         [this](bool sleeping) { m_services->scheduler.system_sleep_changed(sleeping); });
     s.platform.session_lock->locked.subscribe(
         [this](bool locked) { m_services->scheduler.screen_lock_changed(locked); });
+    // Reachable from outside once the schedule runs, so every call finds it started.
+    s.platform.control_bus->serve(s.remote_control);
+    s.platform.global_shortcuts->activated.subscribe(
+        [this](const std::string& id) { m_services->remote_control.on_shortcut(id); });
+    s.platform.global_shortcuts->offer(
+        {{take_break_shortcut, "Take a Break Now"}, {pause_resume_shortcut, "Pause / Resume"}});
 
     s.main_window_revival = s.timers.make_timer();
     s.windows.window_events.subscribe([this](const windows::WindowEvent& event) {
@@ -160,12 +176,7 @@ void Application::request_quit() {
         m_loop);
 }
 
-void Application::on_handover(const system::Handover&) {
-    Services& s = *m_services;
-    if (!s.windows.exists(main_window_label)) return;
-    s.windows.show(main_window_label);
-    s.windows.focus(main_window_label);
-}
+void Application::on_handover(const system::Handover&) { m_services->show_main_window(); }
 
 void Application::on_display_lost() {
     log::info("the display has gone; Calmora saves its data and ends");

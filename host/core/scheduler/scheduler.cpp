@@ -504,6 +504,52 @@ void Scheduler::snooze(const std::string& id) {
     events.emit({ScheduleEventKind::snoozed, id, now});
 }
 
+Status Scheduler::start_break_now(const std::optional<std::string>& id) {
+    if (!m_initialized) return Error{"the schedule has not started yet"};
+    if (!m_status.active_break().is_null() || m_presentation->opening() || m_state.active_break_session)
+        return Error{"a break is already on screen"};
+    if (m_away.holds_breaks()) return Error{"no break starts while the screen is locked"};
+    std::size_t index = 0;
+    const model::BreakDefinition* definition = nullptr;
+    if (id) {
+        definition = find_typed(*id, &index);
+        if (!definition) return Error{"there is no break with the id \"" + *id + "\""};
+    } else {
+        if (!m_next) return Error{"no break is scheduled"};
+        definition = find_typed(m_next->id, &index);
+        if (!definition) return Error{"no break is scheduled"};
+    }
+    // Copies: the trigger changes the status, which may hold these.
+    const model::BreakDefinition chosen = *definition;
+    const json record = m_breaks.breaks().at(index);
+    const Instant now = m_clock.now();
+    SchedulerStatus::Batch batch(m_status);
+    log::info("[Scheduler] Break started on request: " + chosen.name);
+    m_status.set_remaining_seconds(0.0);
+    trigger(chosen, record, now);
+    return ok_status();
+}
+
+Status Scheduler::may_end_break_now() const {
+    if (!m_state.active_break_session || m_status.active_break().is_null()) return Error{"no break is on screen"};
+    const BreakSession& session = *m_state.active_break_session;
+    const Instant now = m_clock.now();
+    // The same moment the break window offers its skip from.
+    if (session.may_end_at(now)) return ok_status();
+    if (session.strict) return Error{"this break is strict and ends on its own"};
+    const Instant wait = (std::min(session.skip_allowed_at, session.ends_at) - now + 999) / 1000;
+    return Error{"this break can be ended in " + std::to_string(wait) + " s, once its skip lock has run out"};
+}
+
+Status Scheduler::end_break_now() {
+    CALMORA_TRY_STATUS(may_end_break_now());
+    const json record = m_status.active_break();
+    const bool over = m_clock.now() >= m_state.active_break_session->ends_at;
+    m_presentation->withdraw();
+    on_presentation_finished(record, {over ? PresentationEnd::ended : PresentationEnd::skipped, true});
+    return ok_status();
+}
+
 void Scheduler::trigger(const model::BreakDefinition& definition, const json& record, Instant now) {
     log::info("[Scheduler] Triggering break: " + definition.name);
     m_status.set_active_break(record);
@@ -551,11 +597,6 @@ BreakControls Scheduler::controls_for(const BreakSession& session) const {
     const auto done = m_postponed_in_a_row.find(session.break_id);
     if (done != m_postponed_in_a_row.end() && done->second >= settings.postpones_in_a_row) return {};
     return {settings.postpone_minutes};
-}
-
-bool Scheduler::may_end_break_now() const {
-    if (!m_state.active_break_session || m_status.active_break().is_null()) return false;
-    return m_state.active_break_session->may_end_at(m_clock.now());
 }
 
 std::optional<std::int64_t> Scheduler::postpone_offer() const {

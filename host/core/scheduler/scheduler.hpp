@@ -87,16 +87,23 @@ public:
     // nothing moves while a strict break is on screen.
     void snooze(const std::string& id);
 
-    // Whether the break on screen may be ended now (skipped, or closed by any way out): false
-    // before its skip lock has run out, for a strict break until its end, and when no break is on
-    // screen. Every way of ending a break early asks this one rule.
-    bool may_end_break_now() const;
+    // Whether the break on screen may be ended now (skipped, or closed by any way out): refused,
+    // with the reason, before its skip lock has run out, for a strict break until its end, and
+    // when no break is on screen. Every way of ending a break early, the break window's and the
+    // ones from outside, asks this one rule.
+    Status may_end_break_now() const;
     // The minutes the break on screen may be postponed by, or nothing: postponing is off, the
     // break is strict, or it has been postponed as often in a row as the settings allow.
     std::optional<std::int64_t> postpone_offer() const;
     // Ends the break on screen and brings it back after the offered minutes; its windows close
     // without the end sound. False, and nothing changes, when `postpone_offer` offers nothing.
     bool postpone_break();
+    // Starts the break `id` now (none: the next break), as if it had come due: its countdown
+    // starts afresh from now. Refused while a break is on screen or the screen is locked.
+    Status start_break_now(const std::optional<std::string>& id);
+    // Ends the break on screen as a skip (its end sound plays, the schedule goes on), when
+    // `may_end_break_now` allows it.
+    Status end_break_now();
 
     // Told of each event as it happens.
     Signal<const ScheduleEvent&> events;

@@ -9,6 +9,8 @@
 
 #include "core/system/busy_watch.hpp"
 #include "core/system/desktop_break_reminders.hpp"
+#include "core/system/control_bus.hpp"
+#include "core/system/global_shortcuts.hpp"
 #include "core/system/idle_time.hpp"
 #include "core/system/launch_at_login.hpp"
 #include "core/system/link_opener.hpp"
@@ -41,6 +43,10 @@ struct Platform {
     std::unique_ptr<BusyWatch> calls;
     std::unique_ptr<BusyWatch> fullscreen;
     std::unique_ptr<DesktopBreakReminders> desktop_break_reminders;
+    // Launchers, scripts and bars reaching Calmora by its application id; the desktop's own
+    // shortcuts.
+    std::unique_ptr<ControlBus> control_bus;
+    std::unique_ptr<GlobalShortcuts> global_shortcuts;
 };
 
 Platform make_platform(const PlatformIdentity& identity);

@@ -1,4 +1,6 @@
 #include "core/system/busy_watch_linux.hpp"
+#include "core/system/control_bus_dbus.hpp"
+#include "core/system/global_shortcuts_portal.hpp"
 #include "core/system/idle_time_linux.hpp"
 #include "core/system/launch_at_login_xdg.hpp"
 #include "core/system/desktop_break_reminders_gnome.hpp"
@@ -26,6 +28,8 @@ Platform make_platform(const PlatformIdentity& identity) {
     platform.calls = make_microphone_watch();
     platform.fullscreen = make_fullscreen_watch();
     platform.desktop_break_reminders = std::make_unique<GnomeBreakReminders>();
+    platform.control_bus = std::make_unique<DbusControlBus>(identity.application_id);
+    platform.global_shortcuts = std::make_unique<PortalGlobalShortcuts>(identity.application_id);
     return platform;
 }
 

@@ -101,6 +101,8 @@ Platform make_platform(const PlatformIdentity&) {
     platform.calls = std::make_unique<NeverBusy>();
     platform.fullscreen = std::make_unique<NeverBusy>();
     platform.desktop_break_reminders = std::make_unique<NoDesktopBreakReminders>();
+    platform.control_bus = std::make_unique<NoControlBus>();
+    platform.global_shortcuts = std::make_unique<NoGlobalShortcuts>();
     return platform;
 }
 

@@ -12,6 +12,7 @@
 #include "core/system/bus_call_limit.hpp"
 #include "core/system/tray_icon_sni.hpp"
 #include "core/system/tray_menu_dbus.hpp"
+#include "private_session_bus.hpp"
 #include "test_support.hpp"
 
 using calmora::Status;
@@ -42,20 +43,9 @@ constexpr const char* watcher_xml = R"(<node>
 // connection a watcher that notes every registration.
 class TrayBus : public ::testing::Test {
 protected:
-    TrayBus() {
-        g_test_dbus_up(m_bus);
-        desktop = g_dbus_connection_new_for_address_sync(
-            g_test_dbus_get_bus_address(m_bus),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-    }
     ~TrayBus() override {
         stop_watcher();
         service.reset();
-        if (desktop) g_object_unref(desktop);
-        g_test_dbus_down(m_bus);
-        g_object_unref(m_bus);
     }
 
     void start_watcher() {
@@ -143,13 +133,14 @@ protected:
         ASSERT_TRUE(run_until([&] { return clicks.size() > before; })) << method;
     }
 
-    GDBusConnection* desktop = nullptr;
+    // First, so that it goes last.
+    calmora::testing::PrivateSessionBus m_session;
+    GDBusConnection* desktop = m_session.other();
     std::vector<std::string> registrations;
     std::vector<std::optional<ScreenPoint>> clicks;
     std::optional<SniTrayIconService> service;
 
 private:
-    GTestDBus* m_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
     unsigned m_watcher_object = 0;
     unsigned m_watcher_name = 0;
 };
