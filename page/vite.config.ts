@@ -45,7 +45,7 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['src/**/*.test.{ts,tsx}', 'native/**/*.test.mjs'],
+    include: ['src/**/*.test.{ts,tsx}', 'native/**/*.test.mjs', 'i18n/**/*.test.mjs'],
     restoreMocks: true,
   },
 });

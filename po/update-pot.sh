@@ -2,7 +2,8 @@
 # Writes the template of every translatable text, po/calmora.pot (or the file given), from:
 #   - the C++ files listed in POTFILES: _("…"), N_("…"), C_("context", "…"), ngettext("…", "…", n)
 #   - the desktop entry and the AppStream metadata (their translatable keys and elements)
-#   - the page's TypeScript sources: t(), tc(), tn(), N_() (page/i18n/writePageTemplate.mjs)
+#   - the page's TypeScript sources: t(), tc(), tn(), tx(), N_() (page/i18n/writePageTemplate.mjs)
+#   - the preset breaks' names and descriptions in host/core/model/defaults.json
 # Run it after adding or changing a text; `po/check-catalogues.sh` fails while it is out of date.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,6 +24,7 @@ xgettext "${common[@]}" --language=Desktop -k --keyword=GenericName --keyword=Co
 xgettext "${common[@]}" --its=/usr/share/gettext/its/metainfo.its --output="$work/metainfo.pot" \
     packaging/application.metainfo.xml.in
 node page/i18n/writePageTemplate.mjs "$work/page.pot"
-msgcat --use-first --no-wrap --sort-by-file "$work/core.pot" "$work/desktop.pot" "$work/metainfo.pot" "$work/page.pot" \
+node page/i18n/writePresetTemplate.mjs "$work/presets.pot"
+msgcat --use-first --no-wrap --sort-by-file "$work/core.pot" "$work/desktop.pot" "$work/metainfo.pot" "$work/presets.pot" "$work/page.pot" \
     | sed -e '/^"POT-Creation-Date:/d' >"$work/calmora.pot"
 mv "$work/calmora.pot" "$output"
