@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Every language of po/LINGUAS is complete and sound, and the template holds every marked text:
 // a text added without `po/update-pot.sh`, a message left untranslated or fuzzy, a placeholder
 // lost or invented, or a plural form too many or too few fails here.

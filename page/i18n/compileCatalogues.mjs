@@ -2,10 +2,12 @@
 // "context\u0004msgid"), and its Plural-Forms header. Untranslated and fuzzy messages are left
 // out, so the page shows the English text rather than a wrong one.
 import { readFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import gettextParser from 'gettext-parser';
 
-export const poFolder = fileURLToPath(new URL('../../po/', import.meta.url));
+// Not `new URL('…', import.meta.url)`: Vite rewrites that form into an address of its own server.
+export const poFolder = `${resolve(dirname(fileURLToPath(import.meta.url)), '../../po')}/`;
 
 export function languages(folder = poFolder) {
   return readFileSync(`${folder}LINGUAS`, 'utf8')
