@@ -17,6 +17,9 @@ run_packages=(
   # idle notifications of Wayland compositors: the client library and the protocols' XML
   libwayland-dev wayland-protocols plasma-wayland-protocols
   nodejs npm ca-certificates
+  # the translations: msgfmt compiles the catalogues and merges them into the desktop entry and
+  # the AppStream data, whose rules for that (ITS) come with appstream
+  gettext appstream
   # the session bus the core and its window server speak on, where no desktop brought one
   dbus
 )
