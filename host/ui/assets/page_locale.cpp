@@ -12,24 +12,34 @@
 namespace calmora::ui {
 namespace {
 
-// glibc gives the first weekday as a 1-based index into the week that starts on the day
-// _NL_TIME_WEEK_1STDAY names (a date such as 19971130, a Sunday).
 int c_library_first_weekday() {
 #ifdef _NL_TIME_FIRST_WEEKDAY
     const int index = static_cast<unsigned char>(*nl_langinfo(_NL_TIME_FIRST_WEEKDAY));
-    const auto week_start = static_cast<long>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_TIME_WEEK_1STDAY)));
-    GDate* date = g_date_new_dmy(static_cast<GDateDay>(week_start % 100),
-                                 static_cast<GDateMonth>(week_start / 100 % 100),
-                                 static_cast<GDateYear>(week_start / 10000));
-    const int start = g_date_valid(date) ? g_date_get_weekday(date) % 7 : 0;  // GLib: 1 Monday … 7 Sunday
-    g_date_free(date);
-    return index >= 1 && index <= 7 ? (start + index - 1) % 7 : start;
+    // A 32-bit number handed back in the pointer's place (glibc's union of word and string): only
+    // the low half is the value.
+    const auto week_start =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(nl_langinfo(_NL_TIME_WEEK_1STDAY)));
+    return first_weekday_of(index, week_start);
 #else
     return 0;
 #endif
 }
 
 }  // namespace
+
+int first_weekday_of(int index, std::uint32_t week_start) {
+    const auto day = static_cast<GDateDay>(week_start % 100);
+    const auto month = static_cast<GDateMonth>(week_start / 100 % 100);
+    const auto year = static_cast<GDateYear>(week_start / 10000);
+    int start = 0;
+    if (g_date_valid_dmy(day, month, year)) {
+        GDate date;
+        g_date_clear(&date, 1);
+        g_date_set_dmy(&date, day, month, year);
+        start = g_date_get_weekday(&date) % 7;  // GLib counts 1 Monday … 7 Sunday
+    }
+    return index >= 1 && index <= 7 ? (start + index - 1) % 7 : start;
+}
 
 DesktopLocale desktop_locale() {
     DesktopLocale locale;

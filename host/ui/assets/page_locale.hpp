@@ -4,6 +4,7 @@
 // week, and the compiled catalogue of the first of those languages the page build has
 // ("/locales/<language>.json"). English needs no catalogue.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct DesktopLocale {
     std::string time_locale;             // LC_TIME's name, e.g. "de_DE.UTF-8"
     int first_weekday = 0;               // 0 Sunday … 6 Saturday
 };
+
+// glibc's first weekday: the 1-based `index` (_NL_TIME_FIRST_WEEKDAY) into the week that starts on
+// the day `week_start` names as YYYYMMDD (_NL_TIME_WEEK_1STDAY), as 0 Sunday … 6 Saturday.
+int first_weekday_of(int index, std::uint32_t week_start);
 
 // The running process's locale (after setlocale).
 DesktopLocale desktop_locale();
