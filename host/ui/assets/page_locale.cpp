@@ -13,7 +13,7 @@ namespace calmora::ui {
 namespace {
 
 int c_library_first_weekday() {
-#ifdef _NL_TIME_FIRST_WEEKDAY
+#ifdef __GLIBC__
     const int index = static_cast<unsigned char>(*nl_langinfo(_NL_TIME_FIRST_WEEKDAY));
     // A 32-bit number handed back in the pointer's place (glibc's union of word and string): only
     // the low half is the value.
