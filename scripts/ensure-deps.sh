@@ -48,6 +48,8 @@ test_packages=(
   strace
   # the layout of the host's C++ (scripts/check-format.sh)
   clang-format
+  # the locales' sources, compiled by tests/e2e/languages.test.sh into a folder of its own
+  locales
 )
 # What `make deb` adds: Debian's packaging tools; and the checkers of what is installed, which
 # the tests run over the package (tests/e2e/package.test.sh).

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Calmora in German and in Arabic, in the real engine: the page's texts, <html lang dir>, the
 # presets seeded in the language at the first start, the week starting on the locale's first day
-# (Monday in Germany, Saturday in Egypt) in the week chart, the working hours and the editor, and
-# the layout mirrored right to left. The locales are compiled into a folder of the test's own
+# (Monday in Germany, Saturday in Egypt) in the week chart and the working hours, the layout
+# mirrored right to left, and the core's notice in German. The locales are compiled into a folder of the test's own
 # (LOCPATH), so the system needs none of them installed. Screenshots go to tests/e2e/out/.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
@@ -52,4 +52,12 @@ return new Date(day + "T12:00:00Z").getUTCDay()')" = "$first_weekday"
 
 run_language German de_DE.UTF-8 de ltr "Hier ist Ihre Übersicht für heute." "Trinkpause" "Montag" 1
 run_language Arabic ar_EG.UTF-8 ar rtl "إليك ملخص عافيتك لهذا اليوم." "استراحة ماء" "السبت" 6
+
+# The core's notice in German through the notification server; the break's name is the user's.
+: > "$E2E_NOTIFICATIONS"
+e2e_prepare_store 125 '{"displayTarget": "primary"}'
+LANG=de_DE.UTF-8 LC_ALL= LANGUAGE= e2e_start_calmora
+noticed() { grep -q -F -x $'Calmora\tTest Break in 2 Minuten.' "$E2E_NOTIFICATIONS"; }
+check "German: the notice two minutes before the break is in German" e2e_wait_until 20 noticed
+e2e_stop_calmora
 e2e_finish
