@@ -1,5 +1,6 @@
 // Dates, times, weekdays and numbers in the desktop's time locale. Without one (the page outside
 // the window server, or the C locale) the page keeps its own English forms on the 24-hour clock.
+import type { TimeClock } from '../kit/Input/timeTyping';
 import { pageLocale } from './pageLocale';
 
 const englishWeekdays = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
@@ -49,4 +50,15 @@ export function usesTwelveHours(tag: string | null = pageLocale().formatTag): bo
   if (tag === null) return false;
   const hour = new Intl.DateTimeFormat(tag, { hour: 'numeric' }).resolvedOptions().hourCycle;
   return hour === 'h11' || hour === 'h12';
+}
+
+// The time fields' clock: the locale's 12- or 24-hour form, with its words for before and after
+// noon ("AM", "PM").
+export function timeFieldClock(tag: string | null = pageLocale().formatTag): TimeClock {
+  if (!usesTwelveHours(tag) || tag === null) return { twelveHours: false, am: '', pm: '' };
+  const period = (hour: number) =>
+    new Intl.DateTimeFormat(tag, { hour: 'numeric', hour12: true, timeZone: 'UTC' })
+      .formatToParts(Date.UTC(2024, 0, 1, hour))
+      .find((part) => part.type === 'dayPeriod')?.value ?? (hour < 12 ? 'AM' : 'PM');
+  return { twelveHours: true, am: period(9), pm: period(15) };
 }
