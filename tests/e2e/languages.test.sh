@@ -15,9 +15,10 @@ store=$(e2e_store_file)
 e2e_start_webdriver
 
 # name, locale, expected lang, dir, a text of the dashboard, a preset's name, the first weekday's
-# name in the working hours and its number (0 Sunday)
+# name in the working hours and its number (0 Sunday), and the working hours' start as its field
+# shows it (Egypt reads the 12-hour clock)
 run_language() {
-  local name=$1 locale=$2 lang=$3 dir=$4 text=$5 preset=$6 first_day=$7 first_weekday=$8
+  local name=$1 locale=$2 lang=$3 dir=$4 text=$5 preset=$6 first_day=$7 first_weekday=$8 start_time=$9
   check "the $locale locale compiles" localedef -i "${locale%.*}" -f UTF-8 "$LOCPATH/$locale"
   rm -f "$store"
   LANG=$locale LC_ALL= LANGUAGE= e2e_start_calmora
@@ -46,12 +47,14 @@ return new Date(day + "T12:00:00Z").getUTCDay()')" = "$first_weekday"
     [[ $(wd exec 'return document.querySelector(".settings-days button")?.getAttribute("aria-label")') == "$1" ]]
   }
   check "$name: the working hours begin on $first_day" e2e_wait_until 10 first_day_is "$first_day"
+  check "$name: the working hours' start reads $start_time" \
+    test "$(wd exec 'return document.querySelector(".settings-times input").value')" = "$start_time"
   wd screenshot "$out/languages-$lang-settings.png" >/dev/null
   e2e_stop_calmora
 }
 
-run_language German de_DE.UTF-8 de ltr "Hier ist Ihre Übersicht für heute." "Trinkpause" "Montag" 1
-run_language Arabic ar_EG.UTF-8 ar rtl "إليك ملخص عافيتك لهذا اليوم." "استراحة ماء" "السبت" 6
+run_language German de_DE.UTF-8 de ltr "Hier ist Ihre Übersicht für heute." "Trinkpause" "Montag" 1 "09:00"
+run_language Arabic ar_EG.UTF-8 ar rtl "إليك ملخص عافيتك لهذا اليوم." "استراحة ماء" "السبت" 6 "09:00 ص"
 
 # The core's notice in German through the notification server; the break's name is the user's.
 : > "$E2E_NOTIFICATIONS"
