@@ -17,6 +17,9 @@ run_packages=(
   # idle notifications of Wayland compositors: the client library and the protocols' XML
   libwayland-dev wayland-protocols plasma-wayland-protocols
   nodejs npm ca-certificates
+  # the translations: msgfmt compiles the catalogues and merges them into the desktop entry and
+  # the AppStream data, whose rules for that (ITS) come with appstream
+  gettext appstream
   # the session bus the core and its window server speak on, where no desktop brought one
   dbus
 )
@@ -45,6 +48,8 @@ test_packages=(
   strace
   # the layout of the host's C++ (scripts/check-format.sh)
   clang-format
+  # the locales' sources, compiled by tests/e2e/languages.test.sh into a folder of its own
+  locales
 )
 # What `make deb` adds: Debian's packaging tools; and the checkers of what is installed, which
 # the tests run over the package (tests/e2e/package.test.sh).

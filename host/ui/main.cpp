@@ -25,6 +25,7 @@
 #include "ui/server/display_connection.hpp"
 #include "ui/server/parent_watch.hpp"
 #include "ui/server/web_engine_tuning.hpp"
+#include "core/base/translation.hpp"
 #include "ui/server/window_server.hpp"
 
 namespace {
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gdk_set_program_class(CALMORA_APPLICATION_ID);
+    calmora::translation::start();
     calmora::ui::end_quietly_when_the_display_goes(gdk_display_get_default());
     const auto& assets = calmora::ui::embedded_assets();
     if (!assets.find("/index.html")) {

@@ -29,6 +29,7 @@
 #include "core/system/display_watch.hpp"
 #include "core/system/platform.hpp"
 #include "core/windows/window_manager.hpp"
+#include "core/base/translation.hpp"
 
 namespace calmora::app {
 namespace {
@@ -163,7 +164,7 @@ void Application::tell_still_running() {
     if (m_told_still_running) return;
     m_told_still_running = true;
     m_services->platform.notifier->notify(
-        product_name, "Calmora keeps running in the background. Start Calmora again to open its window.");
+        product_name, _("Calmora keeps running in the background. Start Calmora again to open its window."));
 }
 
 void Application::request_quit() {

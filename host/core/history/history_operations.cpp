@@ -1,6 +1,7 @@
 #include "core/history/history_operations.hpp"
 
 #include "protocol/message.hpp"
+#include "core/base/translation.hpp"
 
 namespace calmora::history {
 
@@ -44,13 +45,15 @@ void register_history_operations(windows::BridgeRouter& router, HistoryLog& log,
         // The name carries the day, so a later export does not offer to replace an earlier one.
         const auto today = log.today();
         const std::string name = today ? "calmora-history-" + format_day(*today) + ".csv" : "calmora-history.csv";
-        windows.choose_save_path(context.label, "Export History", name, [&log, reply](std::optional<std::string> path) {
-            if (!path) return reply(json{{"saved", false}});
-            log.export_csv(*path, [reply, path = *path](Status written) {
-                if (!written) return reply(Error{"could not export the history: " + written.error()});
-                reply(json{{"saved", true}, {"path", path}});
-            });
-        });
+        windows.choose_save_path(context.label, _("Export History"), name,
+                                 [&log, reply](std::optional<std::string> path) {
+                                     if (!path) return reply(json{{"saved", false}});
+                                     log.export_csv(*path, [reply, path = *path](Status written) {
+                                         if (!written)
+                                             return reply(Error{"could not export the history: " + written.error()});
+                                         reply(json{{"saved", true}, {"path", path}});
+                                     });
+                                 });
     });
 
     log.changed.subscribe([&windows] {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base/log.hpp"
+#include "core/base/translation.hpp"
 #include "core/model/defaults.hpp"
 
 namespace calmora::model {
@@ -16,6 +17,20 @@ bool has_id(const json& definition, const std::string& id) {
     if (!definition.is_object()) return false;
     auto found = definition.find("id");
     return found != definition.end() && found->is_string() && found->get_ref<const std::string&>() == id;
+}
+
+// The presets as a first start seeds them: their names and descriptions in the user's language.
+// From then on they are the user's own text and stay as stored, whatever the language.
+json seeded_presets() {
+    json presets = defaults().at("presets");
+    for (auto& preset : presets) {
+        for (const char* key : {"name", "description"}) {
+            auto text = preset.find(key);
+            if (text == preset.end() || !text->is_string() || text->get_ref<const std::string&>().empty()) continue;
+            *text = g_dpgettext2(GETTEXT_PACKAGE, "break preset", text->get_ref<const std::string&>().c_str());
+        }
+    }
+    return presets;
 }
 
 }  // namespace
@@ -32,11 +47,11 @@ void BreakStore::load() {
             m_typed = read_breaks(m_breaks);
             changed.emit(m_breaks, before);
         } else {
-            replace(defaults().at("presets"));
+            replace(seeded_presets());
         }
     } catch (const std::exception& error) {
         log::error(std::string("Failed to load breaks: ") + error.what());
-        m_breaks = defaults().at("presets");
+        m_breaks = seeded_presets();
         m_typed = read_breaks(m_breaks);
     }
     m_is_loading = false;

@@ -1,6 +1,7 @@
 #include "core/scheduler/break_notice.hpp"
 
 #include "core/base/log.hpp"
+#include "core/base/translation.hpp"
 
 namespace calmora::scheduler {
 
@@ -17,8 +18,9 @@ void post_notice(system::Notifier& notifier, const std::string& body) {
 }
 
 void post_break_ahead_notice(system::Notifier& notifier, const std::string& name, std::function<void()> snooze) {
-    notifier.notify_with_action("Calmora", name + " in 2 minutes.",
-                                system::Notifier::Action{"Snooze 5 min", std::move(snooze)}, warn_on_failure);
+    // Translators: a notice two minutes before a break; {name} is the break's name.
+    notifier.notify_with_action("Calmora", translation::fill(_("{name} in 2 minutes."), "name", name),
+                                system::Notifier::Action{_("Snooze 5 min"), std::move(snooze)}, warn_on_failure);
 }
 
 }  // namespace calmora::scheduler

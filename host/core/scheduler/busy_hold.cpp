@@ -4,6 +4,7 @@
 
 #include "core/base/log.hpp"
 #include "core/scheduler/break_notice.hpp"
+#include "core/base/translation.hpp"
 
 namespace calmora::scheduler {
 
@@ -26,7 +27,8 @@ BusyHold::Step BusyHold::hold(const model::BreakDefinition& definition, Instant 
         m_held = HeldBreak{definition.id, Hold{now, std::nullopt}};
         m_status.set_held_for(busy_reason(call));
         log::info("[Scheduler] Holding " + definition.name + " until you are free.");
-        post_notice(m_notifier, definition.name + " is waiting until you are free.");
+        // Translators: {name} is the break's name; it waits while the person is in a call or presenting.
+        post_notice(m_notifier, translation::fill(_("{name} is waiting until you are free."), "name", definition.name));
         events.emit({ScheduleEventKind::held, definition.id, now});
         return Step::began;
     }

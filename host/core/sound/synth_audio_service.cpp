@@ -6,6 +6,7 @@
 #include "core/base/log.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/sound/tone_synth.hpp"
+#include "core/base/translation.hpp"
 
 namespace calmora::sound {
 namespace {
@@ -58,7 +59,7 @@ void SynthAudioService::play_digital(const model::GlobalSettings& settings) {
 }
 
 void SynthAudioService::play_system_sound() {
-    m_notifier.notify("Calmora", "Time for a break!", warn_on_failure("[AudioService] Failed to play system sound"));
+    m_notifier.notify("Calmora", _("Time for a break!"), warn_on_failure("[AudioService] Failed to play system sound"));
 }
 
 }  // namespace calmora::sound

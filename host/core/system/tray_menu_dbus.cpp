@@ -84,7 +84,7 @@ GVariant* item_properties(int id) {
     if (id == 0) {
         g_variant_builder_add(&builder, "{sv}", "children-display", g_variant_new_string("submenu"));
     } else {
-        g_variant_builder_add(&builder, "{sv}", "label", g_variant_new_string(tray_menu_open_label));
+        g_variant_builder_add(&builder, "{sv}", "label", g_variant_new_string(_(tray_menu_open_label)));
         g_variant_builder_add(&builder, "{sv}", "enabled", g_variant_new_boolean(TRUE));
         g_variant_builder_add(&builder, "{sv}", "visible", g_variant_new_boolean(TRUE));
     }

@@ -9,12 +9,15 @@
 
 #include <functional>
 
+#include "core/base/translation.hpp"
+
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace calmora::system {
 
 inline constexpr const char* tray_menu_path = "/MenuBar";
-inline constexpr const char* tray_menu_open_label = "Open Calmora";
+// Marked for the template; the menu shows its translation.
+inline constexpr const char* tray_menu_open_label = N_("Open Calmora");
 // The one item's id in the menu's layout (the root is 0).
 inline constexpr int tray_menu_open_id = 1;
 

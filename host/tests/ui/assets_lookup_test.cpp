@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include <brotli/encode.h>
 #include <glib.h>
 
 #include "core/base/log.hpp"
 #include "ui/assets/asset_lookup.hpp"
+#include "compressed.hpp"
 
 namespace {
 
@@ -17,15 +17,6 @@ using calmora::ui::AssetTable;
 using calmora::ui::get_asset;
 
 const std::string png_bytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR\xff\x00", 10);
-
-std::vector<std::uint8_t> compress(const std::string& text) {
-    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-    std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                                      reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
-    out.resize(size);
-    return out;
-}
 
 // A small page build: real Brotli bytes, plus two entries whose bytes were damaged after
 // compression.

@@ -8,6 +8,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "core/base/log.hpp"
+#include "core/base/translation.hpp"
 #include "core/model/defaults.hpp"
 #include "ui/break/break_fit.hpp"
 #include "ui/break/break_icon.hpp"
@@ -21,7 +22,7 @@ namespace {
 using nlohmann::json;
 namespace clock = break_clock;
 
-constexpr const char* skip_announcement = "You can skip the break now.";
+constexpr const char* skip_announcement = N_("You can skip the break now.");
 
 void add_style_sheet(const char* sheet, const char* which) {
     GtkCssProvider* provider = gtk_css_provider_new();
@@ -160,10 +161,10 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
 
     GtkWidget* progress = vertical_box(layout.progress_gap);
     w.countdown = text_label("break-view__countdown", false);
-    describe(w.countdown, ATK_ROLE_TIMER, "Time left");
+    describe(w.countdown, ATK_ROLE_TIMER, _("Time left"));
     w.bar = gtk_progress_bar_new();
     add_class(w.bar, "break-view__bar");
-    describe(w.bar, ATK_ROLE_PROGRESS_BAR, "Break progress");
+    describe(w.bar, ATK_ROLE_PROGRESS_BAR, _("Break progress"));
     gtk_container_add(GTK_CONTAINER(progress), w.countdown);
     gtk_container_add(GTK_CONTAINER(progress), w.bar);
     gtk_container_add(GTK_CONTAINER(w.column), progress);
@@ -171,7 +172,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     GtkWidget* skip = vertical_box(0);
     gtk_widget_set_margin_top(skip, static_cast<int>(layout.skip_top));
     w.skip_text = text_label("break-view__skip-text", false);
-    w.skip_button = gtk_button_new_with_label("Skip Break");
+    w.skip_button = gtk_button_new_with_label(_("Skip Break"));
     add_class(w.skip_button, "break-view__skip-button");
     set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.skip_button))), "break-view__skip-button");
     gtk_widget_set_halign(w.skip_button, GTK_ALIGN_CENTER);
@@ -439,7 +440,7 @@ void BreakWindow::show_skip_area(bool allowed) {
     // A window that opens with the button already there says nothing more than its content.
     if (first || !m_was_locked) return;
     m_was_locked = false;
-    gtk_label_set_text(GTK_LABEL(w.announcement), skip_announcement);
+    gtk_label_set_text(GTK_LABEL(w.announcement), _(skip_announcement));
     gtk_widget_show(w.announcement);
 }
 

@@ -1,6 +1,8 @@
 #include "ui/server/page_window.hpp"
 
 #include "core/base/log.hpp"
+#include "ui/assets/asset_table.hpp"
+#include "ui/assets/page_locale.hpp"
 #include "ui/automation/automation.hpp"
 #include "ui/server/app_behaviour.hpp"
 #include "ui/bridge/bridge_text.hpp"
@@ -101,6 +103,12 @@ void PageWindow::build(const PageWindowSetup& setup) {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content, marker);
     webkit_user_script_unref(marker);
+    // The desktop's language does not change while the window server runs: one script for all.
+    static const std::string locale_script = page_locale_script(desktop_locale(), embedded_assets());
+    WebKitUserScript* locale = webkit_user_script_new(locale_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content, locale);
+    webkit_user_script_unref(locale);
     if (const std::string label = automation::label_script(m_label); !label.empty()) {
         WebKitUserScript* script =
             webkit_user_script_new(label.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -1,13 +1,8 @@
 // When something happens, as a person reads it off the computer's own clock (its local zone): the
 // time alone today, "tomorrow" and the time, the weekday within the week, else the date too.
-// Times are on the 24-hour clock, as the time fields show them.
-
-const weekdays = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
-const shortWeekdays = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
-const shortMonths = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-const tomorrow = 'tomorrow';
-
-const twoDigits = (value: number) => String(value).padStart(2, '0');
+// Times follow the locale's clock, as the time fields show them (24 hours without a locale).
+import { t } from '../i18n/catalogue';
+import { shortDateText, timeOfDayText, weekdayText } from '../i18n/formats';
 
 // Calendar days from `now`'s date to `at`'s, counted on the local calendar so that a day of 23 or
 // 25 hours (daylight saving) is still one day.
@@ -20,12 +15,13 @@ function daysApart(at: Date, now: Date): number {
 // "Mon 28 Dec 14:30"; a moment already past reads as its date and time too.
 export function dayAndTime(at: number, now: number): string {
   const date = new Date(at);
-  const time = `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
+  const time = timeOfDayText(date);
   const days = daysApart(date, new Date(now));
   if (days === 0) return time;
-  if (days === 1) return `${tomorrow} ${time}`;
-  if (days > 1 && days < 7) return `${weekdays[date.getDay()]} ${time}`;
-  return `${shortWeekdays[date.getDay()]} ${date.getDate()} ${shortMonths[date.getMonth()]} ${time}`;
+  // Translators: a moment tomorrow, {time} its time of day; the text may begin a sentence.
+  if (days === 1) return t('tomorrow {time}', { time });
+  if (days > 1 && days < 7) return t('{weekday} {time}', { weekday: weekdayText(date.getDay(), 'long'), time });
+  return t('{date} {time}', { date: shortDateText(date), time });
 }
 
 // For a text that begins with it.

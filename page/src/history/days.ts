@@ -1,6 +1,7 @@
 // Calendar days as the history names them, "YYYY-MM-DD", counted on the calendar alone: the
 // core has already placed every outcome on its day in the user's zone.
 import { historyOutcomes, type HistoryDay, type HistoryDays } from '../bridge/types';
+import { pageLocale } from '../i18n/pageLocale';
 
 const dayMs = 24 * 60 * 60 * 1000;
 
@@ -46,7 +47,7 @@ export function localeFirstWeekday(language: string = navigator.language): numbe
 
 // The short weekday name of `date` in the page's language.
 export function weekdayName(date: string, style: 'short' | 'long' = 'short'): string {
-  return new Intl.DateTimeFormat(undefined, { weekday: style, timeZone: 'UTC' }).format(toUtc(date));
+  return new Intl.DateTimeFormat(pageLocale().formatTag ?? undefined, { weekday: style, timeZone: 'UTC' }).format(toUtc(date));
 }
 
 // Today's date on this computer's clock, for a page that runs without the core.

@@ -5,6 +5,7 @@ import { breakIconComponent, classNames } from '../kit';
 import { followText, useStore, type SchedulerStatusMirror } from '../stores';
 import { pauseChoices, trayStatusText } from './trayStatus';
 import './TrayView.css';
+import { t } from '../i18n';
 
 export interface TrayViewProps {
   // The page's mirror of the core's scheduler status; it follows the status while the window
@@ -129,7 +130,7 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
         <h1 class="tray-view__product">Calmora</h1>
       </div>
       <section class="tray-view__next">
-        <p class="tray-view__caption">Next Break</p>
+        <p class="tray-view__caption">{t('Next Break')}</p>
         <div class="tray-view__next-row">
           {BreakIcon === null ? (
             <span class="tray-view__drop" aria-hidden="true">
@@ -138,7 +139,7 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
           ) : (
             <BreakIcon class="tray-view__icon" />
           )}
-          <span class="tray-view__name">{nextBreak?.name ?? 'Status'}</span>
+          <span class="tray-view__name">{nextBreak?.name ?? t('Status')}</span>
           <span class="tray-view__status" data-testid="tray-status" aria-live="polite">
             {trayStatusText(status)}
           </span>
@@ -150,20 +151,20 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
       <div class="tray-view__divider" role="separator" />
       <div class="tray-view__group">
         {isPaused ? (
-          <TrayButton onClick={actThenHide(() => call('scheduler.resume'))}>Resume Schedule</TrayButton>
+          <TrayButton onClick={actThenHide(() => call('scheduler.resume'))}>{t('Resume Schedule')}</TrayButton>
         ) : (
           pauseChoices.map(({ label, seconds }) => (
             <TrayButton key={seconds} onClick={actThenHide(() => call('scheduler.pause', { seconds }))}>
-              {label}
+              {t(label)}
             </TrayButton>
           ))
         )}
       </div>
       <div class="tray-view__divider" role="separator" />
       <div class="tray-view__group">
-        <TrayButton onClick={actThenHide(showMainWindow)}>Settings</TrayButton>
+        <TrayButton onClick={actThenHide(showMainWindow)}>{t('Settings')}</TrayButton>
         <TrayButton danger onClick={actThenHide(quit)}>
-          Quit
+          {t('Quit')}
         </TrayButton>
       </div>
     </main>

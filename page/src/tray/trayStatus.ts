@@ -1,5 +1,6 @@
 import type { SchedulerStatus } from '../bridge';
 import { capitalized, dayAndTime, dueAt, farOffSeconds } from '../clock/dayAndTime';
+import { N_, t, tn } from '../i18n';
 
 export type TrayStatusFields = Pick<SchedulerStatus, 'isPaused' | 'nextBreak' | 'remainingSeconds'> &
   Partial<Pick<SchedulerStatus, 'pauseExpiration' | 'nextBreakAt'>>;
@@ -9,15 +10,18 @@ export type TrayStatusFields = Pick<SchedulerStatus, 'isPaused' | 'nextBreak' | 
 // read "1 min". A break more than a day off reads as its day and time, not as thousands of minutes.
 export function trayStatusText(status: TrayStatusFields, now = Date.now()): string {
   const { isPaused, nextBreak, remainingSeconds, pauseExpiration = null, nextBreakAt = null } = status;
-  if (isPaused) return pauseExpiration === null ? 'Paused' : `Paused until ${dayAndTime(pauseExpiration, now)}`;
-  if (nextBreak === null || remainingSeconds === null) return 'No breaks scheduled';
+  if (isPaused) return pauseExpiration === null
+      ? t('Paused')
+      : t('Paused until {time}', { time: dayAndTime(pauseExpiration, now) });
+  if (nextBreak === null || remainingSeconds === null) return t('No breaks scheduled');
   if (remainingSeconds > farOffSeconds) return capitalized(dayAndTime(dueAt(nextBreakAt, remainingSeconds, now), now));
-  return `${Math.ceil(remainingSeconds / 60)} min`;
+  const minutes = Math.ceil(remainingSeconds / 60);
+  return tn('{count} min', '{count} min', minutes);
 }
 
 // The pause choices: "for today" is a fixed twelve hours from the click, not until midnight.
 export const pauseChoices = [
-  { label: 'Pause for 30 minutes', seconds: 1800 },
-  { label: 'Pause for 1 hour', seconds: 3600 },
-  { label: 'Pause for today', seconds: 43200 },
+  { label: N_('Pause for 30 minutes'), seconds: 1800 },
+  { label: N_('Pause for 1 hour'), seconds: 3600 },
+  { label: N_('Pause for today'), seconds: 43200 },
 ] as const;

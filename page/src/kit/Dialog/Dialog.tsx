@@ -3,6 +3,7 @@ import { X } from 'lucide-preact';
 import { useEffect, useId, useRef } from 'preact/hooks';
 import { IconButton } from '../IconButton/IconButton';
 import './Dialog.css';
+import { t } from '../../i18n';
 
 export interface DialogProps {
   isOpen: boolean;
@@ -91,7 +92,7 @@ export function Dialog({ isOpen, onClose, title, description, children }: Dialog
             </p>
           )}
         </div>
-        <IconButton size="sm" class="dialog__close" aria-label="Close" onClick={() => closeRef.current()}>
+        <IconButton size="sm" class="dialog__close" aria-label={t('Close')} onClick={() => closeRef.current()}>
           <X class="dialog__close-icon" />
         </IconButton>
         <div class="dialog__content">{children}</div>

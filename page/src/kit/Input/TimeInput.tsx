@@ -1,7 +1,17 @@
 import type { TargetedEvent, TargetedKeyboardEvent } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Input, type InputProps } from './Input';
-import { isTimeFieldKey, readTypedTime, shownTime, typeKey, typingOf, wholeTime, type TimeTyping } from './timeTyping';
+import { timeFieldClock } from '../../i18n/formats';
+import {
+  isTimeFieldKey,
+  partRange,
+  readTypedTime,
+  shownTime,
+  typeKey,
+  typingOf,
+  wholeTime,
+  type TimeTyping,
+} from './timeTyping';
 
 export interface TimeInputProps extends Omit<InputProps, 'type' | 'value' | 'onInput'> {
   // HH:MM on the 24-hour clock.
@@ -10,9 +20,6 @@ export interface TimeInputProps extends Omit<InputProps, 'type' | 'value' | 'onI
   // stored time stays the last whole one, and the field shows it again when the user leaves it.
   onTime: (time: string) => void;
 }
-
-// Where each part stands in the text "HH:MM".
-const partRange = { hours: [0, 2], minutes: [3, 5] } as const;
 
 // A field for a time of day, drawn by the page rather than the engine, whose own time control
 // read "1730" as 23:00 and showed a cleared part in grey over the stored time. It is a text field
@@ -23,13 +30,15 @@ export function TimeInput({ value, onTime, onBlur, onFocus, onKeyDown, ...rest }
   // While the user types; null shows the stored time.
   const [typing, setTyping] = useState<TimeTyping | null>(null);
   const field = useRef<HTMLInputElement>(null);
-  const shown = typing === null ? value : shownTime(typing);
+  // The locale's clock: "14:30", or "02:30 PM" where the locale reads twelve hours.
+  const clock = timeFieldClock();
+  const shown = typing === null && !clock.twelveHours ? value : shownTime(typing ?? typingOf(value), clock);
 
   // The part being typed stays selected, so the user sees where the next digit goes.
   useLayoutEffect(() => {
     const input = field.current;
     if (typing === null || input === null || document.activeElement !== input) return;
-    const [start, end] = partRange[typing.part];
+    const [start, end] = partRange(typing.part, clock);
     input.setSelectionRange(start, end);
   });
 
@@ -55,7 +64,8 @@ export function TimeInput({ value, onTime, onBlur, onFocus, onKeyDown, ...rest }
       onClick={(event) => {
         // A click selects the part it lands on.
         const input = event.currentTarget;
-        const part = (input.selectionStart ?? 0) >= partRange.minutes[0] ? 'minutes' : 'hours';
+        const at = input.selectionStart ?? 0;
+        const part = clock.twelveHours && at >= partRange('period', clock)[0] ? 'period' : at >= partRange('minutes')[0] ? 'minutes' : 'hours';
         setTyping((current) => ({ ...(current ?? typingOf(value)), part, firstDigit: false }));
       }}
       onKeyDown={(event: TargetedKeyboardEvent<HTMLInputElement>) => {
@@ -69,9 +79,9 @@ export function TimeInput({ value, onTime, onBlur, onFocus, onKeyDown, ...rest }
           }
           return;
         }
-        if (isTimeFieldKey(event.key)) {
+        if (isTimeFieldKey(event.key, clock)) {
           event.preventDefault();
-          apply(typeKey(typing ?? typingOf(value), event.key));
+          apply(typeKey(typing ?? typingOf(value), event.key, clock));
         } else if (event.key.length === 1) {
           event.preventDefault();
         }
@@ -81,7 +91,7 @@ export function TimeInput({ value, onTime, onBlur, onFocus, onKeyDown, ...rest }
         // is taken, anything else is undone.
         const typed = readTypedTime(event.currentTarget.value);
         const next = typed === null ? (typing ?? typingOf(value)) : typingOf(typed, typing?.part);
-        event.currentTarget.value = shownTime(next);
+        event.currentTarget.value = shownTime(next, clock);
         apply(next);
       }}
       onBlur={(event) => {

@@ -2,7 +2,18 @@
 // cases. The field has two parts, the hours and the minutes; one of them is the part being typed.
 // Digits fill the hours, then the minutes, as on a clock: "1730" is 17:30, "930" is 09:30.
 
-export type TimePart = 'hours' | 'minutes';
+export type TimePart = 'hours' | 'minutes' | 'period';
+
+// The clock the field shows. On the 12-hour clock a third part follows the minutes: the locale's
+// words for before and after noon, which ArrowUp and ArrowDown or their first letters switch. The
+// field holds the 24-hour time either way.
+export interface TimeClock {
+  twelveHours: boolean;
+  am: string;
+  pm: string;
+}
+
+export const twentyFourHours: TimeClock = { twelveHours: false, am: '', pm: '' };
 
 export interface TimeTyping {
   // null: the part is cleared.
@@ -11,9 +22,11 @@ export interface TimeTyping {
   part: TimePart;
   // One digit of the part has been typed and a second may follow it.
   firstDigit: boolean;
+  // On the 12-hour clock, the half of the day while the hours are cleared.
+  afternoon?: boolean;
 }
 
-const largest: Record<TimePart, number> = { hours: 23, minutes: 59 };
+const largest: Record<'hours' | 'minutes', number> = { hours: 23, minutes: 59 };
 
 // The parts of a stored "HH:MM"; a text of another form leaves both parts cleared.
 export function typingOf(time: string, part: TimePart = 'hours'): TimeTyping {
@@ -28,25 +41,88 @@ export function typingOf(time: string, part: TimePart = 'hours'): TimeTyping {
 
 const twoDigits = (value: number | null) => (value === null ? '--' : String(value).padStart(2, '0'));
 
+const isAfternoon = (typing: Pick<TimeTyping, 'hours' | 'afternoon'>) =>
+  typing.hours === null ? typing.afternoon === true : typing.hours >= 12;
+
 // What the field shows: a cleared part reads "--", so the field never shows a time it does not hold.
-export function shownTime({ hours, minutes }: Pick<TimeTyping, 'hours' | 'minutes'>): string {
-  return `${twoDigits(hours)}:${twoDigits(minutes)}`;
+export function shownTime(
+  { hours, minutes, afternoon }: Pick<TimeTyping, 'hours' | 'minutes' | 'afternoon'>,
+  clock: TimeClock = twentyFourHours,
+): string {
+  if (!clock.twelveHours) return `${twoDigits(hours)}:${twoDigits(minutes)}`;
+  const period = isAfternoon({ hours, afternoon }) ? clock.pm : clock.am;
+  return `${twoDigits(hours === null ? null : hours % 12 || 12)}:${twoDigits(minutes)} ${period}`;
 }
 
-// The whole time the parts make, or null while a part is cleared.
+// Where each part stands in the text shownTime gives.
+export function partRange(part: TimePart, clock: TimeClock = twentyFourHours): [number, number] {
+  if (part === 'hours') return [0, 2];
+  if (part === 'minutes' || !clock.twelveHours) return [3, 5];
+  return [6, 6 + Math.max(clock.pm.length, clock.am.length)];
+}
+
+// The whole time the parts make, on the 24-hour clock, or null while a part is cleared.
 export function wholeTime(typing: TimeTyping): string | null {
   if (typing.hours === null || typing.minutes === null) return null;
   if (typing.hours > largest.hours || typing.minutes > largest.minutes) return null;
-  return shownTime(typing);
+  return shownTime({ hours: typing.hours, minutes: typing.minutes });
 }
 
 function withPart(typing: TimeTyping, value: number | null): TimeTyping {
   return typing.part === 'hours' ? { ...typing, hours: value } : { ...typing, minutes: value };
 }
 
+// 1 … 12 typed on the 12-hour clock, kept in the half of the day the field shows.
+function typeTwelveHourDigit(typing: TimeTyping, digit: number): TimeTyping {
+  const offset = isAfternoon(typing) ? 12 : 0;
+  const current = typing.hours === null ? null : typing.hours % 12 || 12;
+  if (typing.firstDigit && current !== null && current * 10 + digit >= 1 && current * 10 + digit <= 12) {
+    return { ...typing, hours: ((current * 10 + digit) % 12) + offset, part: 'minutes', firstDigit: false };
+  }
+  // "0" waits for a second digit; "1" may be 1, 10, 11 or 12; "2" to "9" are whole at once.
+  if (digit <= 1) return { ...typing, hours: digit === 0 ? null : 1 + offset, firstDigit: digit === 1 || digit === 0, afternoon: isAfternoon(typing) };
+  return { ...typing, hours: digit + offset, part: 'minutes', firstDigit: false };
+}
+
+function withHalfOfDay(typing: TimeTyping, afternoon: boolean): TimeTyping {
+  if (typing.hours === null) return { ...typing, afternoon, firstDigit: false };
+  return { ...typing, hours: (typing.hours % 12) + (afternoon ? 12 : 0), firstDigit: false };
+}
+
+const twelveHourParts: TimePart[] = ['hours', 'minutes', 'period'];
+
+function typeTwelveHourKey(typing: TimeTyping, key: string, clock: TimeClock): TimeTyping {
+  const index = twelveHourParts.indexOf(typing.part);
+  const firstLetter = (text: string) => text.charAt(0).toLocaleLowerCase();
+  if (typing.part === 'period') {
+    if (key === 'ArrowUp' || key === 'ArrowDown') return withHalfOfDay(typing, !isAfternoon(typing));
+    if (/^\d$/.test(key)) return typing;
+  }
+  if (key.length === 1 && key.toLocaleLowerCase() === firstLetter(clock.am) && firstLetter(clock.am) !== firstLetter(clock.pm))
+    return { ...withHalfOfDay(typing, false), part: 'period' };
+  if (key.length === 1 && key.toLocaleLowerCase() === firstLetter(clock.pm) && firstLetter(clock.am) !== firstLetter(clock.pm))
+    return { ...withHalfOfDay(typing, true), part: 'period' };
+  switch (key) {
+    case 'ArrowLeft':
+      return { ...typing, part: twelveHourParts[Math.max(0, index - 1)], firstDigit: false };
+    case 'ArrowRight':
+      return { ...typing, part: twelveHourParts[Math.min(2, index + 1)], firstDigit: false };
+    case 'End':
+      return { ...typing, part: 'period', firstDigit: false };
+    case 'Backspace':
+    case 'Delete':
+      if (typing.part === 'period') return { ...typing, part: 'minutes', firstDigit: false };
+      // Cleared hours keep the half of the day the field showed.
+      return { ...typeKey(typing, key), afternoon: isAfternoon(typing) };
+    default:
+      if (typing.part === 'hours' && /^\d$/.test(key)) return typeTwelveHourDigit(typing, Number(key));
+      return typeKey(typing, key);
+  }
+}
+
 function typeDigit(typing: TimeTyping, digit: number): TimeTyping {
-  const max = largest[typing.part];
-  const current = typing[typing.part];
+  const max = largest[numberPart(typing.part)];
+  const current = typing[numberPart(typing.part)];
   if (typing.firstDigit && current !== null && current * 10 + digit <= max) {
     // The part is whole: the hours hand on to the minutes; the minutes take a new pair next.
     return { ...withPart(typing, current * 10 + digit), part: 'minutes', firstDigit: false };
@@ -58,15 +134,19 @@ function typeDigit(typing: TimeTyping, digit: number): TimeTyping {
   return { ...typed, firstDigit: true };
 }
 
+// The part a digit or a step changes: the period has neither.
+const numberPart = (part: TimePart) => (part === 'period' ? 'minutes' : part);
+
 function step(typing: TimeTyping, by: 1 | -1): TimeTyping {
-  const size = largest[typing.part] + 1;
-  const current = typing[typing.part];
+  const size = largest[numberPart(typing.part)] + 1;
+  const current = typing[numberPart(typing.part)];
   const next = current === null ? (by === 1 ? 0 : size - 1) : (((current + by) % size) + size) % size;
   return { ...withPart(typing, next), firstDigit: false };
 }
 
 // The field after one of the keys that `isTimeFieldKey` names.
-export function typeKey(typing: TimeTyping, key: string): TimeTyping {
+export function typeKey(typing: TimeTyping, key: string, clock: TimeClock = twentyFourHours): TimeTyping {
+  if (clock.twelveHours) return typeTwelveHourKey(typing, key, clock);
   if (/^\d$/.test(key)) return typeDigit(typing, Number(key));
   switch (key) {
     case 'ArrowUp':
@@ -95,7 +175,9 @@ export function typeKey(typing: TimeTyping, key: string): TimeTyping {
 
 // Keys the field takes for itself; any other single character is swallowed, so letters never
 // reach the text.
-export function isTimeFieldKey(key: string): boolean {
+export function isTimeFieldKey(key: string, clock: TimeClock = twentyFourHours): boolean {
+  if (clock.twelveHours && key.length === 1 && [clock.am, clock.pm].some((word) => word.charAt(0).toLocaleLowerCase() === key.toLocaleLowerCase()))
+    return true;
   return /^\d$/.test(key) || ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', ':', '.', ' ', 'Backspace', 'Delete'].includes(key);
 }
 

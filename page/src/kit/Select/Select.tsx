@@ -3,6 +3,7 @@ import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hook
 import { classNames } from '../classNames';
 import { firstEnabled, lastEnabled, pageActive, stepActive, typeAheadMatch } from './listNavigation';
 import './Select.css';
+import { t, N_ } from '../../i18n';
 
 export interface SelectOption<V extends string = string> {
   // Missing or empty: the label is the value.
@@ -26,8 +27,8 @@ export interface SelectProps<V extends string = string> {
   'aria-describedby'?: string;
 }
 
-export const emptySelectText = 'Select...';
-export const noOptionsText = 'No options available';
+export const emptySelectText = N_('Select...');
+export const noOptionsText = N_('No options available');
 
 // An option without a value stands for its label, so a list that leaves values out is a list of
 // plain texts.
@@ -38,7 +39,7 @@ export function optionValue<V extends string>(option: SelectOption<V>): V {
 // What the closed trigger reads: the matching option, else the first one, else a prompt.
 export function triggerText<V extends string>(options: readonly SelectOption<V>[], value: V): string {
   const chosen = options.find((option) => optionValue(option) === value) ?? options[0];
-  return chosen === undefined ? emptySelectText : chosen.label;
+  return chosen === undefined ? t(emptySelectText) : chosen.label;
 }
 
 interface ListPlace {
@@ -290,7 +291,7 @@ export function Select<V extends string = string>({
           onMouseDown={(event) => event.preventDefault()}
         >
           {!hasOptions ? (
-            <p class="select__empty">{noOptionsText}</p>
+            <p class="select__empty">{t(noOptionsText)}</p>
           ) : (
             options.map((option, index) => {
               const selected = optionValue(option) === value;

@@ -8,6 +8,7 @@ import { NextBreakCard } from './NextBreakCard';
 import { greeting, scheduleSummary } from './texts';
 import { WeekCard } from './WeekCard';
 import './DashboardView.css';
+import { t, tx } from '../../i18n';
 
 export interface DashboardViewProps {
   breakStore: BreakStore;
@@ -40,7 +41,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
   };
   const refusal = refused ? (
     <p class="dashboard__refused" role="alert">
-      The change could not be saved, so nothing was changed. Please try again.
+      {t('The change could not be saved, so nothing was changed. Please try again.')}
     </p>
   ) : null;
 
@@ -49,25 +50,25 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
       <header class="dashboard__header">
         <div class="dashboard__greeting">
           <h1 class="dashboard__title">{greeting(hour)} 👋</h1>
-          <p class="dashboard__muted">Here is your wellness summary for today.</p>
+          <p class="dashboard__muted">{t('Here is your wellness summary for today.')}</p>
         </div>
         <div class="dashboard__actions">
           {isPaused ? (
             <Button variant="outline" data-testid="pause-toggle" onClick={() => void schedulerStatus.resumeScheduler()}>
               <Play class="dashboard__button-icon" />
-              Resume
+              {t('Resume')}
             </Button>
           ) : (
             canPause && (
               <Button variant="outline" data-testid="pause-toggle" onClick={() => void schedulerStatus.pauseScheduler()}>
                 <Pause class="dashboard__button-icon" />
-                Pause All
+                {t('Pause All')}
               </Button>
             )
           )}
           <Button onClick={() => setAdding(true)}>
             <Plus class="dashboard__button-icon" />
-            Add Break
+            {t('Add Break')}
           </Button>
         </div>
       </header>
@@ -79,18 +80,18 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
       <section class="dashboard__schedule" aria-labelledby="break-schedule-heading">
         <div>
           <h2 class="dashboard__section-title" id="break-schedule-heading">
-            Break Schedule
+            {t('Break Schedule')}
           </h2>
-          <p class="dashboard__small-muted">Manage your routines and intervals.</p>
+          <p class="dashboard__small-muted">{t('Manage your routines and intervals.')}</p>
         </div>
         {isLoading ? (
-          <p class="dashboard__small-muted pulse">Loading schedule...</p>
+          <p class="dashboard__small-muted pulse">{t('Loading schedule...')}</p>
         ) : breaks.length === 0 ? (
           <div class="dashboard__empty">
-            <p class="dashboard__small-muted">No breaks yet. Add one to start your routine.</p>
+            <p class="dashboard__small-muted">{t('No breaks yet. Add one to start your routine.')}</p>
             <Button variant="outline" onClick={() => setAdding(true)}>
               <Plus class="dashboard__button-icon" />
-              Add Break
+              {t('Add Break')}
             </Button>
           </div>
         ) : (
@@ -108,13 +109,13 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         )}
       </section>
 
-      <Dialog isOpen={isAdding} onClose={closeDialogs} title="Add New Break" description="Configure a new wellness break schedule.">
+      <Dialog isOpen={isAdding} onClose={closeDialogs} title={t('Add New Break')} description={t('Configure a new wellness break schedule.')}>
         {refusal}
         <BreakForm
           onSubmit={async (record) => {
             if (await breakStore.addBreak(record)) {
               closeDialogs();
-              announce(`${record.name} added.`);
+              announce(t('{name} added.', { name: record.name }));
             } else {
               setRefused(true);
             }
@@ -123,7 +124,7 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
         />
       </Dialog>
 
-      <Dialog isOpen={editing !== null} onClose={closeDialogs} title="Edit Break" description="Update your existing schedule.">
+      <Dialog isOpen={editing !== null} onClose={closeDialogs} title={t('Edit Break')} description={t('Update your existing schedule.')}>
         {refusal}
         {editing !== null && (
           <BreakForm
@@ -141,31 +142,33 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
       <Dialog
         isOpen={deleting !== null}
         onClose={closeDialogs}
-        title="Delete Schedule"
-        description="Are you sure you want to delete this schedule?"
+        title={t('Delete Schedule')}
+        description={t('Are you sure you want to delete this schedule?')}
       >
         {refusal}
         {deleting !== null && (
           <div class="dashboard__confirm">
             <p class="dashboard__small-muted dashboard__confirm-text">
-              This action cannot be undone. This will permanently delete the <strong>{deleting.name}</strong> schedule.
+              {tx('This action cannot be undone. This will permanently delete the {name} schedule.', {
+                name: <strong>{deleting.name}</strong>,
+              })}
             </p>
             <div class="dashboard__confirm-buttons">
               <Button variant="outline" onClick={closeDialogs}>
-                Cancel
+                {t('Cancel')}
               </Button>
               <Button
                 class="dashboard__delete-button"
                 onClick={async () => {
                   if (await breakStore.deleteBreak(deleting.id)) {
                     closeDialogs();
-                    announce(`${deleting.name} deleted.`);
+                    announce(t('{name} deleted.', { name: deleting.name }));
                   } else {
                     setRefused(true);
                   }
                 }}
               >
-                Delete
+                {t('Delete')}
               </Button>
             </div>
           </div>
@@ -201,14 +204,14 @@ function BreakCard({ definition, onToggle, onEdit, onDelete }: BreakCardProps) {
             {definition.name}
           </CardTitle>
           <CardDescription class="break-card__description">
-            {definition.description === '' ? 'No description provided.' : definition.description}
+            {definition.description === '' ? t('No description provided.') : definition.description}
           </CardDescription>
         </div>
         <div class="break-card__actions">
-          <IconButton size="sm" title="Edit" onClick={onEdit}>
+          <IconButton size="sm" title={t('Edit')} onClick={onEdit}>
             <Pencil class="break-card__action-icon" />
           </IconButton>
-          <IconButton size="sm" title="Delete" class="break-card__delete" onClick={onDelete}>
+          <IconButton size="sm" title={t('Delete')} class="break-card__delete" onClick={onDelete}>
             <Trash2 class="break-card__action-icon" />
           </IconButton>
         </div>
@@ -219,7 +222,7 @@ function BreakCard({ definition, onToggle, onEdit, onDelete }: BreakCardProps) {
             {scheduleSummary(definition)}
           </p>
           <div class="break-card__switch">
-            <p class="break-card__state">{definition.enabled ? 'On' : 'Off'}</p>
+            <p class="break-card__state">{definition.enabled ? t('On') : t('Off')}</p>
             <Toggle pressed={definition.enabled} onPressedChange={onToggle} aria-labelledby={titleId} aria-describedby={summaryId} />
           </div>
         </div>

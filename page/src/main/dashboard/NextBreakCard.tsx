@@ -3,6 +3,7 @@ import type { SchedulerStatus } from '../../bridge';
 import { Card, CardHeader, breakIconComponent, isBreakIcon } from '../../kit';
 import { followText } from '../../stores';
 import { nextBreakTexts } from './texts';
+import { t } from '../../i18n';
 
 export interface NextBreakCardProps {
   status: Pick<
@@ -41,7 +42,7 @@ export function NextBreakCard({ status, now = Date.now() }: NextBreakCardProps) 
             <span class="next-break__name" data-testid="next-break">{nextBreak.name}</span>
           </p>
         )}
-        {!isPaused && nextBreak === null && <p class="next-break__none">No active breaks scheduled.</p>}
+        {!isPaused && nextBreak === null && <p class="next-break__none">{t('No active breaks scheduled.')}</p>}
         <p class="next-break__note" role="status" data-testid="follow-note">
           {nextBreak !== null ? note : null}
         </p>

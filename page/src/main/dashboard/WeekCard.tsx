@@ -4,6 +4,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../..
 import { localeFirstWeekday, weekStart, addDays, weekdayName } from '../../history/days';
 import { todaySummary, weekOf, type WeekDay } from './weekHistory';
 import './WeekCard.css';
+import { pageLocale, t } from '../../i18n';
 
 // The week's history from the core, asked again whenever an outcome is recorded.
 export function useWeekHistory(firstWeekday: number): HistoryDays | null {
@@ -32,7 +33,8 @@ export function useWeekHistory(firstWeekday: number): HistoryDays | null {
 }
 
 export function WeekCard() {
-  const firstWeekday = localeFirstWeekday();
+  // The desktop's first weekday where the window server gives it, else the language's.
+  const firstWeekday = pageLocale().firstWeekday ?? localeFirstWeekday();
   const history = useWeekHistory(firstWeekday);
   return <WeekChart history={history} firstWeekday={firstWeekday} />;
 }
@@ -53,7 +55,7 @@ export function WeekChart({ history, firstWeekday }: WeekChartProps) {
     <Card class="week-card" role="region" aria-labelledby={titleId}>
       <CardHeader>
         <CardTitle level={2} id={titleId}>
-          This Week
+          {t('This Week')}
         </CardTitle>
         <CardDescription data-testid="week-today">
           {today === undefined ? '' : todaySummary(today.taken, today.missed)}
@@ -67,17 +69,17 @@ export function WeekChart({ history, firstWeekday }: WeekChartProps) {
         </div>
         <div class="week-card__legend" aria-hidden="true">
           <span class="week-card__key week-card__key--taken" />
-          Taken
+          {t('Taken')}
           <span class="week-card__key week-card__key--missed" />
-          Skipped
+          {t('Skipped')}
         </div>
         <table class="visually-hidden" data-testid="week-table">
-          <caption>Breaks this week</caption>
+          <caption>{t('Breaks this week')}</caption>
           <thead>
             <tr>
-              <th scope="col">Day</th>
-              <th scope="col">Taken</th>
-              <th scope="col">Skipped</th>
+              <th scope="col">{t('Day')}</th>
+              <th scope="col">{t('Taken')}</th>
+              <th scope="col">{t('Skipped')}</th>
             </tr>
           </thead>
           <tbody>

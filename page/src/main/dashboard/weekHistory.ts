@@ -4,6 +4,7 @@
 // they end one way or the other.
 import type { HistoryDay, HistoryDays } from '../../bridge';
 import { addDays, emptyDay, weekStart } from '../../history/days';
+import { t, tn } from '../../i18n';
 
 export interface WeekDay {
   date: string;
@@ -43,6 +44,7 @@ export function weekOf(history: HistoryDays, firstWeekday: number): WeekDay[] {
 
 export function todaySummary(taken: number, missed: number): string {
   const total = taken + missed;
-  if (total === 0) return 'No breaks yet today';
-  return `${taken} of ${total} ${total === 1 ? 'break' : 'breaks'} taken today`;
+  if (total === 0) return t('No breaks yet today');
+  // Translators: {count} is the number of breaks due so far today, {taken} how many of them were taken.
+  return tn('{taken} of {count} break taken today', '{taken} of {count} breaks taken today', total, { taken });
 }

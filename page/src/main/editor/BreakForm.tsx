@@ -1,11 +1,13 @@
 import { ChevronDown, ChevronUp } from 'lucide-preact';
 import { useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { breakIcons, newBreakTemplate, type BreakDefinition } from '../../bridge';
+import { breakIcons, newBreakTemplate, type BreakDefinition, type BreakIcon } from '../../bridge';
 import { Button, Input, Label, NumberInput, TimeInput, Toggle, breakIconComponent, classNames } from '../../kit';
 import { newBreakId } from './breakId';
 import { boundedBreak, toggleDay, validateBreak, type BreakFormErrors } from './breakFormRules';
 import { holdsHiddenErrorAttribute, useFocusOnRefusal } from './useFocusOnRefusal';
 import './BreakForm.css';
+import { t, N_ } from '../../i18n';
+import { weekdayText, weekdaysInOrder } from '../../i18n/formats';
 
 export interface BreakFormProps {
   // The break to edit; absent when adding one.
@@ -16,7 +18,17 @@ export interface BreakFormProps {
   onCancel: () => void;
 }
 
-const dayLabels = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
+// The icons' names, for the buttons that choose them.
+const iconNames: Record<BreakIcon, string> = {
+  Coffee: N_('Coffee'),
+  Eye: N_('Eye'),
+  Footprints: N_('Footprints'),
+  Move: N_('Move'),
+  Users: N_('Users'),
+  Moon: N_('Moon'),
+  Heart: N_('Heart'),
+  Bath: N_('Bath'),
+};
 
 type NumberKey = 'intervalMinutes' | 'durationSeconds' | 'skipAfterSeconds';
 
@@ -108,10 +120,10 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
     <form class="break-form" noValidate onSubmit={submit} ref={formRef}>
       <div class="break-form__fields">
         <div class="break-form__field">
-          <Label htmlFor={fieldId('name')}>Break Name</Label>
+          <Label htmlFor={fieldId('name')}>{t('Break Name')}</Label>
           <Input
             id={fieldId('name')}
-            placeholder="e.g. Hydration Time"
+            placeholder={t('e.g. Hydration Time')}
             value={record.name}
             onInput={(event) => change({ name: event.currentTarget.value })}
             {...invalidProps('name')}
@@ -119,17 +131,17 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
           {message('name')}
         </div>
         <div class="break-form__field">
-          <Label htmlFor={fieldId('description')}>Description (Optional)</Label>
+          <Label htmlFor={fieldId('description')}>{t('Description (Optional)')}</Label>
           <Input
             id={fieldId('description')}
-            placeholder="e.g. Drink a glass of water"
+            placeholder={t('e.g. Drink a glass of water')}
             value={record.description}
             onInput={(event) => change({ description: event.currentTarget.value })}
           />
         </div>
         <div class="break-form__field" role="group" aria-labelledby={fieldId('icon')}>
           <span class="label" id={fieldId('icon')}>
-            Icon
+            {t('Icon')}
           </span>
           <div class="break-form__icons">
             {breakIcons.map((key) => {
@@ -140,8 +152,8 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
                   type="button"
                   key={key}
                   class={classNames('break-form__choice', 'break-form__icon', chosen && 'break-form__choice--chosen')}
-                  aria-label={key}
-                  title={key}
+                  aria-label={t(iconNames[key])}
+                  title={t(iconNames[key])}
                   aria-pressed={chosen ? 'true' : 'false'}
                   onClick={() => change({ icon: key })}
                 >
@@ -152,8 +164,8 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
           </div>
         </div>
         <div class="break-form__columns">
-          {requiredNumberField('intervalMinutes', 'Interval (minutes)')}
-          {requiredNumberField('durationSeconds', 'Duration (seconds)')}
+          {requiredNumberField('intervalMinutes', t('Interval (minutes)'))}
+          {requiredNumberField('durationSeconds', t('Duration (seconds)'))}
         </div>
       </div>
 
@@ -168,7 +180,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
           {...hiddenTimeError}
         >
           {advancedOpen ? <ChevronUp class="break-form__chevron" /> : <ChevronDown class="break-form__chevron" />}
-          Advanced Settings
+          {t('Advanced Settings')}
         </button>
         {timeErrorHidden && (
           <span class="visually-hidden" id={fieldId('hidden-time-error')}>
@@ -179,20 +191,20 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
           <div class="break-form__advanced-body" id={fieldId('advanced')} ref={advancedBodyRef}>
             <div class="break-form__field" role="group" aria-labelledby={fieldId('days')}>
               <span class="label" id={fieldId('days')}>
-                Active Days
+                {t('Active Days')}
               </span>
               <div class="break-form__days">
-                {dayLabels.map((label, day) => {
+                {weekdaysInOrder().map((day) => {
                   const chosen = record.activeDays.includes(day);
                   return (
                     <button
                       type="button"
-                      key={label}
+                      key={day}
                       class={classNames('break-form__choice', 'break-form__day', chosen && 'break-form__choice--chosen')}
                       aria-pressed={chosen ? 'true' : 'false'}
                       onClick={() => change({ activeDays: toggleDay(record.activeDays, day) })}
                     >
-                      {label}
+                      {weekdayText(day, 'short')}
                     </button>
                   );
                 })}
@@ -201,7 +213,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
             <div class="break-form__times">
               <div class="break-form__columns">
                 <div class="break-form__field">
-                  <Label htmlFor={fieldId('start')}>Start Time</Label>
+                  <Label htmlFor={fieldId('start')}>{t('Start Time')}</Label>
                   <TimeInput
                     id={fieldId('start')}
                     value={record.startTime}
@@ -210,7 +222,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
                   />
                 </div>
                 <div class="break-form__field">
-                  <Label htmlFor={fieldId('end')}>End Time</Label>
+                  <Label htmlFor={fieldId('end')}>{t('End Time')}</Label>
                   <TimeInput
                     id={fieldId('end')}
                     value={record.endTime}
@@ -223,7 +235,7 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
             </div>
             <div class="break-form__columns">
               <div class="break-form__field">
-                <Label htmlFor={fieldId('skip')}>Skip Lock (seconds)</Label>
+                <Label htmlFor={fieldId('skip')}>{t('Skip Lock (seconds)')}</Label>
                 <NumberInput
                   id={fieldId('skip')}
                   min={0}
@@ -232,15 +244,15 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
                   aria-describedby={fieldId('skip-hint')}
                 />
                 <p class="break-form__tiny-hint" id={fieldId('skip-hint')}>
-                  Time before skip is allowed.
+                  {t('Time before skip is allowed.')}
                 </p>
               </div>
             </div>
             <div class="break-form__switch-row">
               <div class="break-form__switch-texts">
-                <Label htmlFor={fieldId('sound')}>Play Sound</Label>
+                <Label htmlFor={fieldId('sound')}>{t('Play Sound')}</Label>
                 <p class="break-form__hint" id={fieldId('sound-hint')}>
-                  Play a notification sound when break starts.
+                  {t('Play a notification sound when break starts.')}
                 </p>
               </div>
               <Toggle
@@ -256,9 +268,9 @@ export function BreakForm({ initialBreak, onSubmit, onCancel }: BreakFormProps) 
 
       <div class="break-form__buttons">
         <Button variant="ghost" onClick={onCancel}>
-          Cancel
+          {t('Cancel')}
         </Button>
-        <Button type="submit">{initialBreak === undefined ? 'Add Break' : 'Save Changes'}</Button>
+        <Button type="submit">{initialBreak === undefined ? t('Add Break') : t('Save Changes')}</Button>
       </div>
     </form>
   );

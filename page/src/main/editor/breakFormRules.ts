@@ -1,5 +1,6 @@
 // The break editor's rules for what the user types, kept pure for tables of cases.
 import type { BreakDefinition } from '../../bridge';
+import { t } from '../../i18n';
 
 export type BreakFormErrorKey = 'name' | 'intervalMinutes' | 'durationSeconds' | 'time';
 export type BreakFormErrors = Partial<Record<BreakFormErrorKey, string>>;
@@ -10,13 +11,13 @@ export const maxBreakDurationSeconds = 24 * 60 * 60;
 // Every rule is applied on every submit; an empty result lets the record through.
 export function validateBreak(record: BreakDefinition): BreakFormErrors {
   const errors: BreakFormErrors = {};
-  if (record.name.trim() === '') errors.name = 'Name is required';
-  if (record.intervalMinutes <= 0) errors.intervalMinutes = 'Must be greater than 0';
-  if (record.durationSeconds <= 0) errors.durationSeconds = 'Must be greater than 0';
+  if (record.name.trim() === '') errors.name = t('Name is required');
+  if (record.intervalMinutes <= 0) errors.intervalMinutes = t('Must be greater than 0');
+  if (record.durationSeconds <= 0) errors.durationSeconds = t('Must be greater than 0');
   else if (record.durationSeconds > maxBreakDurationSeconds)
-    errors.durationSeconds = `Must be at most ${maxBreakDurationSeconds} (24 hours)`;
+    errors.durationSeconds = t('Must be at most {max} (24 hours)', { max: maxBreakDurationSeconds });
   // HH:MM texts compare as text in time order.
-  if (!(record.startTime < record.endTime)) errors.time = 'Start time must be before end time';
+  if (!(record.startTime < record.endTime)) errors.time = t('Start time must be before end time');
   return errors;
 }
 

@@ -4,11 +4,12 @@ import { useId } from 'preact/hooks';
 import { Button } from '../../kit';
 import type { Theme } from '../../stores';
 import { SettingsCard } from './SettingsParts';
+import { t, N_ } from '../../i18n';
 
 const themeChoices: Array<{ theme: Theme; label: string; icon: LucideIcon }> = [
-  { theme: 'light', label: 'Light', icon: Sun },
-  { theme: 'dark', label: 'Dark', icon: Moon },
-  { theme: 'system', label: 'System', icon: Monitor },
+  { theme: 'light', label: N_('Light'), icon: Sun },
+  { theme: 'dark', label: N_('Dark'), icon: Moon },
+  { theme: 'system', label: N_('System'), icon: Monitor },
 ];
 
 export interface AppearanceCardProps {
@@ -20,13 +21,13 @@ export interface AppearanceCardProps {
 export function AppearanceCard({ theme, setTheme }: AppearanceCardProps) {
   const labelId = useId();
   return (
-    <SettingsCard title="Appearance" description="Customize the look and feel of the application.">
+    <SettingsCard title={t('Appearance')} description={t('Customize the look and feel of the application.')}>
       <div class="settings-row settings-row--wrap">
         <div class="settings-row__text">
           <p class="settings-appearance__label" id={labelId}>
-            Theme Selection
+            {t('Theme Selection')}
           </p>
-          <p class="settings-hint">Choose between light and dark modes.</p>
+          <p class="settings-hint">{t('Choose between light and dark modes.')}</p>
         </div>
         <div class="settings-appearance__choices" role="group" aria-labelledby={labelId}>
           {themeChoices.map(({ theme: choice, label, icon: Icon }) => (
@@ -38,7 +39,7 @@ export function AppearanceCard({ theme, setTheme }: AppearanceCardProps) {
               onClick={() => setTheme(choice)}
             >
               <Icon class="settings-icon" />
-              {label}
+              {t(label)}
             </Button>
           ))}
         </div>

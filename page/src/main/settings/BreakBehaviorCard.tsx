@@ -2,19 +2,20 @@ import { Maximize } from 'lucide-preact';
 import { BreakEndingRows } from './BreakEndingRows';
 import { NumberField, SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
 import { skipLockSeconds } from './settingsRules';
+import { t } from '../../i18n';
 
 export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
   return (
-    <SettingsCard icon={Maximize} title="Break Behavior" description="Customize how breaks appear and interact.">
+    <SettingsCard icon={Maximize} title={t('Break Behavior')} description={t('Customize how breaks appear and interact.')}>
       <SwitchRow
-        label="Fullscreen Break Mode"
-        hint="Breaks will cover your entire screen."
+        label={t('Fullscreen Break Mode')}
+        hint={t('Breaks will cover your entire screen.')}
         pressed={settings.fullscreenBreakMode}
         onPressedChange={(fullscreenBreakMode) => update({ fullscreenBreakMode })}
       />
       <SwitchRow
-        label="Reduced Motion"
-        hint="Disable unnecessary animations."
+        label={t('Reduced Motion')}
+        hint={t('Disable unnecessary animations.')}
         pressed={settings.reducedMotion}
         onPressedChange={(reducedMotion) => update({ reducedMotion })}
       />
@@ -33,8 +34,8 @@ export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
       <div class="settings-block settings-block--ruled">
         <NumberField
           class="settings-block--narrow"
-          label="Default Skip Lock (Seconds)"
-          hint="Wait time before a break can be skipped."
+          label={t('Default Skip Lock (Seconds)')}
+          hint={t('Wait time before a break can be skipped.')}
           min={0}
           value={settings.defaultSkipLockDuration}
           onNumber={(typed) => update({ defaultSkipLockDuration: skipLockSeconds(typed) })}

@@ -1,34 +1,35 @@
 import { Footprints } from 'lucide-preact';
 import { NumberField, SettingsCard, SwitchRow, type SettingsSectionProps } from './SettingsParts';
 import { longestHoldMinutes } from './settingsRules';
+import { t } from '../../i18n';
 
 // Breaks that follow the person: time away counts as a break taken, and calls and full-screen
 // work hold a break that comes due.
 export function FollowCard({ settings, update }: SettingsSectionProps) {
   const holding = settings.holdDuringCalls || settings.holdDuringFullscreen;
   return (
-    <SettingsCard icon={Footprints} title="Breaks That Follow You" description="Fit breaks around time away, calls and full-screen work.">
+    <SettingsCard icon={Footprints} title={t('Breaks That Follow You')} description={t('Fit breaks around time away, calls and full-screen work.')}>
       <SwitchRow
-        label="Count Time Away as a Break"
-        hint="A locked screen or a sleep as long as a break counts as that break."
+        label={t('Count Time Away as a Break')}
+        hint={t('A locked screen or a sleep as long as a break counts as that break.')}
         pressed={settings.countAwayAsBreak}
         onPressedChange={(countAwayAsBreak) => update({ countAwayAsBreak })}
       />
       <SwitchRow
-        label="Count Idle Time as a Break"
-        hint="Idle time without a lock counts the same way."
+        label={t('Count Idle Time as a Break')}
+        hint={t('Idle time without a lock counts the same way.')}
         pressed={settings.countIdleAsBreak}
         onPressedChange={(countIdleAsBreak) => update({ countIdleAsBreak })}
       />
       <SwitchRow
-        label="Hold Breaks During Calls"
-        hint="Wait while another app uses a microphone."
+        label={t('Hold Breaks During Calls')}
+        hint={t('Wait while another app uses a microphone.')}
         pressed={settings.holdDuringCalls}
         onPressedChange={(holdDuringCalls) => update({ holdDuringCalls })}
       />
       <SwitchRow
-        label="Hold Breaks During Full-Screen Work"
-        hint="Wait while the focused window is full screen."
+        label={t('Hold Breaks During Full-Screen Work')}
+        hint={t('Wait while the focused window is full screen.')}
         pressed={settings.holdDuringFullscreen}
         onPressedChange={(holdDuringFullscreen) => update({ holdDuringFullscreen })}
       />
@@ -41,8 +42,8 @@ export function FollowCard({ settings, update }: SettingsSectionProps) {
       {holding && (
         <div class="settings-block settings-block--ruled">
           <NumberField
-            label="Longest Hold (Minutes)"
-            hint="A held break starts after this long at the latest."
+            label={t('Longest Hold (Minutes)')}
+            hint={t('A held break starts after this long at the latest.')}
             min={1}
             max={240}
             value={settings.longestHoldMinutes}

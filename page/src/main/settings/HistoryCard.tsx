@@ -3,14 +3,15 @@ import { useState } from 'preact/hooks';
 import { call } from '../../bridge';
 import { Button } from '../../kit';
 import { SettingsCard } from './SettingsParts';
+import { t, N_ } from '../../i18n';
 
 type ExportState = 'idle' | 'busy' | 'saved' | 'failed';
 
-const failedText = 'The history could not be exported. Please try again.';
+const failedText = N_('The history could not be exported. Please try again.');
 
 // Where the file went, so the person can find it again.
 function savedText(path: unknown): string {
-  return typeof path === 'string' && path !== '' ? `History exported to ${path}.` : 'History exported.';
+  return typeof path === 'string' && path !== '' ? t('History exported to {path}.', { path }) : t('History exported.');
 }
 
 // The core asks where to save with the desktop's save dialog and writes the file there; a
@@ -28,15 +29,15 @@ export function HistoryCard() {
     } catch (error) {
       console.error('Failed to export the history:', error);
       setState('failed');
-      setNote(failedText);
+      setNote(t(failedText));
     }
   };
   return (
-    <SettingsCard icon={History} title="History" description="Every break taken or skipped, day by day.">
+    <SettingsCard icon={History} title={t('History')} description={t('Every break taken or skipped, day by day.')}>
       <div class="settings-history">
         <Button variant="outline" disabled={state === 'busy'} onClick={() => void exportHistory()}>
           <Download class="settings-history__icon" />
-          Export History…
+          {t('Export History…')}
         </Button>
         <p class={state === 'failed' ? 'settings-history__failed' : 'settings-history__note'} role="status">
           {note}

@@ -1,4 +1,5 @@
 import { contactUrl, openExternalUrl, projectHomeUrl, supportUrl } from './externalLinks';
+import { t, tx } from '../../i18n';
 
 interface FooterLinkProps {
   url: string;
@@ -24,10 +25,14 @@ function FooterLink({ url, children }: FooterLinkProps) {
 export function SettingsFooter() {
   return (
     <footer class="settings-footer">
-      <p>Calmora is made with care, to keep your work days calm and healthy.</p>
+      <p>{t('Calmora is made with care, to keep your work days calm and healthy.')}</p>
       <p>
-        Enjoying it? <FooterLink url={supportUrl}>Support Calmora</FooterLink>, visit the{' '}
-        <FooterLink url={projectHomeUrl}>website</FooterLink> or <FooterLink url={contactUrl}>send us a note</FooterLink>.
+        {/* Translators: {support}, {website} and {note} are the three links' texts, translated below. */}
+        {tx('Enjoying it? {support}, visit the {website} or {note}.', {
+          support: <FooterLink url={supportUrl}>{t('Support Calmora')}</FooterLink>,
+          website: <FooterLink url={projectHomeUrl}>{t('website')}</FooterLink>,
+          note: <FooterLink url={contactUrl}>{t('send us a note')}</FooterLink>,
+        })}
       </p>
     </footer>
   );

@@ -13,6 +13,7 @@ import { SettingsFooter } from './SettingsFooter';
 import { monitorName } from './settingsRules';
 import { WorkingHoursCard } from './WorkingHoursCard';
 import './SettingsView.css';
+import { t } from '../../i18n';
 
 export interface SettingsViewProps {
   settingsStore: SettingsStore;
@@ -62,8 +63,8 @@ export function SettingsView({ settingsStore }: SettingsViewProps) {
   return (
     <div class="settings-view">
       <header class="settings-view__header">
-        <h1 class="settings-view__title">Settings</h1>
-        <p class="settings-view__subtitle">Manage your Calmora preferences.</p>
+        <h1 class="settings-view__title">{t('Settings')}</h1>
+        <p class="settings-view__subtitle">{t('Manage your Calmora preferences.')}</p>
       </header>
       <DesktopRemindersLine />
       <div class="settings-view__cards">

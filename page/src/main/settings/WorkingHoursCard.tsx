@@ -4,8 +4,8 @@ import { call, isInHost, type TimeZoneEntry, type WorkingHours } from '../../bri
 import { Label, Select, TimeInput, classNames } from '../../kit';
 import { SettingsCard } from './SettingsParts';
 import { effectiveTimeZone, toggleActiveDay, zoneOptions } from './settingsRules';
-
-const dayNames = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
+import { t } from '../../i18n';
+import { weekdayText, weekdaysInOrder } from '../../i18n/formats';
 
 export interface WorkingHoursCardProps {
   workingHours: WorkingHours;
@@ -52,24 +52,25 @@ export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHo
   );
 
   return (
-    <SettingsCard icon={Clock} title="Working Hours" description="Calmora will pause scheduled breaks outside of these hours.">
+    <SettingsCard icon={Clock} title={t('Working Hours')} description={t('Calmora will pause scheduled breaks outside of these hours.')}>
       <div class="settings-field">
         <span class="label" id={daysLabelId}>
-          Active Days
+          {t('Active Days')}
         </span>
         <div class="settings-days" role="group" aria-labelledby={daysLabelId}>
-          {dayNames.map((name, day) => {
+          {weekdaysInOrder().map((day) => {
             const active = workingHours.activeDays.includes(day);
+            const name = weekdayText(day, 'long');
             return (
               <button
                 type="button"
-                key={name}
+                key={day}
                 class={classNames('settings-day', active && 'settings-day--active')}
                 aria-label={name}
                 aria-pressed={active ? 'true' : 'false'}
                 onClick={() => changeWorkingHours((current) => ({ activeDays: toggleActiveDay(current.activeDays, day) }))}
               >
-                {name[0]}
+                {weekdayText(day, 'narrow')}
               </button>
             );
           })}
@@ -77,16 +78,16 @@ export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHo
       </div>
       <div class="settings-times">
         <div class="settings-field">
-          <Label htmlFor={startId}>Start Time</Label>
+          <Label htmlFor={startId}>{t('Start Time')}</Label>
           <TimeInput id={startId} value={workingHours.startTime} onTime={(startTime) => changeWorkingHours(() => ({ startTime }))} />
         </div>
         <div class="settings-field">
-          <Label htmlFor={endId}>End Time</Label>
+          <Label htmlFor={endId}>{t('End Time')}</Label>
           <TimeInput id={endId} value={workingHours.endTime} onTime={(endTime) => changeWorkingHours(() => ({ endTime }))} />
         </div>
       </div>
       <div class="settings-field">
-        <Label htmlFor={zoneId}>Time Zone</Label>
+        <Label htmlFor={zoneId}>{t('Time Zone')}</Label>
         <Select
           id={zoneId}
           value={shownZone}
@@ -95,7 +96,7 @@ export function WorkingHoursCard({ workingHours, changeWorkingHours }: WorkingHo
           aria-describedby={`${zoneId}-hint`}
         />
         <p class="settings-hint" id={`${zoneId}-hint`}>
-          Select the time zone for your working hours.
+          {t('Select the time zone for your working hours.')}
         </p>
       </div>
     </SettingsCard>

@@ -2,6 +2,7 @@
 // that each rule can be checked against a table of cases.
 import type { MonitorInfo, TimeZoneEntry, WorkingHours } from '../../bridge';
 import type { SelectOption } from '../../kit';
+import { t, N_ } from '../../i18n';
 
 // Default skip lock in seconds, from the integer the field's text starts with (null when none):
 // nothing typed means no lock. A skip lock counts seconds from the start of a break, so a
@@ -51,10 +52,10 @@ export function monitorName(monitor: Pick<MonitorInfo, 'name'>, index: number): 
   return monitor.name !== undefined && monitor.name !== '' ? monitor.name : `Monitor ${index + 1}`;
 }
 
-export const loadingMonitorsText = 'Loading monitors...';
+export const loadingMonitorsText = N_('Loading monitors...');
 
 export function monitorOptions(monitors: readonly MonitorInfo[]): SelectOption[] {
-  if (monitors.length === 0) return [{ value: '', label: loadingMonitorsText, disabled: true }];
+  if (monitors.length === 0) return [{ value: '', label: t(loadingMonitorsText), disabled: true }];
   return monitors.map((monitor, index) => {
     const name = monitorName(monitor, index);
     // The model tells the user which monitor a connector name stands for; the value stays the name.

@@ -5,6 +5,7 @@ import { IconButton } from '../../kit';
 import { useStore, type MainView, type SettingsStore } from '../../stores';
 import { SidebarLogo } from './SidebarLogo';
 import './AppShell.css';
+import { t } from '../../i18n';
 
 export interface AppShellProps {
   settingsStore: SettingsStore;
@@ -57,12 +58,12 @@ export function AppShell({ settingsStore, children }: AppShellProps) {
 
   return (
     <div class="app-shell">
-      <nav class="app-shell__sidebar" aria-label="Views">
+      <nav class="app-shell__sidebar" aria-label={t('Views')}>
         <div class="app-shell__group">
-          <SidebarLogo class="app-shell__logo" src="/Calmora.png" alt="Calmora Logo" />
-          {navigationButton('dashboard', 'Dashboard', <LayoutDashboard class="app-shell__icon" />)}
+          <SidebarLogo class="app-shell__logo" src="/Calmora.png" alt={t('Calmora Logo')} />
+          {navigationButton('dashboard', t('Dashboard'), <LayoutDashboard class="app-shell__icon" />)}
         </div>
-        <div class="app-shell__group">{navigationButton('settings', 'Settings', <Settings class="app-shell__icon" />)}</div>
+        <div class="app-shell__group">{navigationButton('settings', t('Settings'), <Settings class="app-shell__icon" />)}</div>
       </nav>
       <main class="app-shell__content" ref={contentRef}>
         <div class="app-shell__column">{children}</div>
