@@ -1,4 +1,5 @@
 import type { ComponentChildren } from 'preact';
+import { Droplet } from 'lucide-preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { call } from '../bridge';
 import { breakIconComponent, classNames } from '../kit';
@@ -132,9 +133,8 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
         <p class="tray-view__caption">Next Break</p>
         <div class="tray-view__next-row">
           {BreakIcon === null ? (
-            <span class="tray-view__drop" aria-hidden="true">
-              💧
-            </span>
+            // Drawn, not the emoji: without a colour emoji font the glyph draws as nothing.
+            <Droplet class="tray-view__icon" data-testid="tray-drop" aria-hidden="true" />
           ) : (
             <BreakIcon class="tray-view__icon" />
           )}
