@@ -10,7 +10,7 @@ export function FollowCard({ settings, update }: SettingsSectionProps) {
     <SettingsCard icon={Footprints} title="Breaks That Follow You" description="Fit breaks around time away, calls and full-screen work.">
       <SwitchRow
         label="Count Time Away as a Break"
-        hint="A locked screen or a sleep as long as a break counts as that break."
+        hint="On by default. A lock, a sleep or a clock jump as long as a break counts as that break; it then comes due one interval after you return. A break a jump finds outside its hours waits for its next time."
         pressed={settings.countAwayAsBreak}
         onPressedChange={(countAwayAsBreak) => update({ countAwayAsBreak })}
       />
