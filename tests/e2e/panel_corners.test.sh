@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The tray panel's corners on X11. Without a compositing manager (openbox alone) a window's
+# clear pixels come out black, so the panel fills its window: square corners, every pixel its
+# own. With one (xcompmgr, where installed) the rounded corners show what lies below again.
+# E2E_KEEP=1 keeps the screenshots in the test's folder.
+source "$(dirname "$0")/lib/session.sh"
+e2e_begin "$@"
+E2E_SCREEN=1280x800x24 e2e_start_desktop
+
+item() { echo "org.kde.StatusNotifierItem-$CALMORA_PID-1"; }
+registered() {
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
+    2>/dev/null | grep -q "$(item)"
+}
+open_panel() {
+  gdbus call --session --dest "$(item)" --object-path /StatusNotifierItem \
+    --method org.kde.StatusNotifierItem.Activate 640 12 >/dev/null && e2e_window_shown '^Calmora Tray$' 10
+}
+# The colour of the screen's pixel $2 pixels in from the panel's top-left corner, as "R G B".
+corner_colour() {
+  local panel x y
+  panel=$(xdotool search --onlyvisible --name '^Calmora Tray$' | head -n1)
+  eval "$(xdotool getwindowgeometry --shell "$panel")"
+  x=$((X + $1)) y=$((Y + $1))
+  import -window root -crop "1x1+$x+$y" +repage -depth 8 txt:- 2>/dev/null |
+    awk 'NR == 2 {gsub(/[()]/, "", $2); split($2, c, ","); print int(c[1]), int(c[2]), int(c[3])}'
+}
+# Black, as an unpainted pixel of a window comes out where nothing composes the screen.
+is_black() { local r g b; read -r r g b <<<"$(corner_colour 1)"; ((r + g + b < 10)); }
+# Light: what lies below the panel (the grey desktop), not the panel's near-black.
+is_light() { local r g b; read -r r g b <<<"$(corner_colour 1)"; ((r + g + b > 200)); }
+opaque_class() { [[ $(wd switch tray && wd exec 'return document.documentElement.classList.contains("opaque-window")') == *"$1"* ]]; }
+shoot() { [[ -n ${E2E_KEEP:-} ]] && import -window root "$E2E_TMP/$1.png"; return 0; }
+
+xsetroot -solid '#a0a0a0'
+e2e_prepare_store 3600
+e2e_start_webdriver
+e2e_start_calmora
+e2e_window_shown '^Calmora$' 30
+check "the tray icon registers" e2e_wait_until 20 registered
+check "a WebDriver session attaches" wd attach 30
+check "the panel opens" open_panel
+check "the page knows that nothing composes the screen" e2e_wait_until 10 opaque_class true
+sleep 0.5
+shoot no-compositor
+not_black() { ! is_black; }
+check "its corner is the panel's, not black" not_black
+
+if command -v xcompmgr >/dev/null; then
+  xcompmgr >/dev/null 2>&1 &
+  e2e_track $!
+  check "a compositing manager starting is heard" e2e_wait_until 10 opaque_class false
+  sleep 0.5
+  shoot compositor
+  check "the rounded corner shows the desktop below" e2e_wait_until 5 is_light
+else
+  echo "ok - # SKIP xcompmgr is not installed"
+fi
+e2e_stop_calmora
+e2e_finish
