@@ -277,7 +277,7 @@ TEST_F(TrayTest, TheMenusOpenItemTogglesAlthoughTheOpeningMenuHidTheWindow) {
         const char* why;
         bool window_shown;
         bool menu_before_focus_loss;  // the menu's opening reached us before the window's loss of the focus
-        Instant focus_loss_to_menu;  // milliseconds
+        Instant focus_loss_to_menu;   // milliseconds
         bool shown_after;
     };
     const std::vector<Case> cases{
