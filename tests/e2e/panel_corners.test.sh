@@ -7,17 +7,8 @@ source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 E2E_SCREEN=1280x800x24 e2e_start_desktop
 
-item() { echo "org.kde.StatusNotifierItem-$CALMORA_PID-1"; }
-registered() {
-  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-    2>/dev/null | grep -q "$(item)"
-}
-open_panel() {
-  gdbus call --session --dest "$(item)" --object-path /StatusNotifierItem \
-    --method org.kde.StatusNotifierItem.Activate 640 12 >/dev/null && e2e_window_shown '^Calmora Tray$' 10
-}
-# The colour of the screen's pixel $2 pixels in from the panel's top-left corner, as "R G B".
+open_panel() { e2e_sni_activate 640 12 && e2e_window_shown '^Calmora Tray$' 10; }
+# The colour of the screen's pixel $1 pixels in from the panel's top-left corner, as "R G B".
 corner_colour() {
   local panel x y
   panel=$(xdotool search --onlyvisible --name '^Calmora Tray$' | head -n1)
@@ -38,7 +29,7 @@ e2e_prepare_store 3600
 e2e_start_webdriver
 e2e_start_calmora
 e2e_window_shown '^Calmora$' 30
-check "the tray icon registers" e2e_wait_until 20 registered
+check "the tray icon registers" e2e_wait_until 20 e2e_sni_registered
 check "a WebDriver session attaches" wd attach 30
 check "the panel opens" open_panel
 check "the page knows that nothing composes the screen" e2e_wait_until 10 opaque_class true
