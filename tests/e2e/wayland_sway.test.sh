@@ -189,11 +189,10 @@ check "a second Activate hides it" within 20 panel_gone
 # A click on the bare desktop, where no window takes the keyboard from the panel, hides it too.
 activate
 check "the panel opens again" within 30 panel_at_click
-click_desktop() {
-  as_desktop swaymsg "seat - cursor set $1 $2" >/dev/null &&
-    as_desktop swaymsg 'seat - cursor press button1' >/dev/null &&
-    as_desktop swaymsg 'seat - cursor release button1' >/dev/null
-}
+# The headless desktop has no input devices: the probe adds a virtual pointer and clicks with it,
+# on the layout of both outputs side by side.
+install -m 755 "$E2E_BUILD/tests/calmora_pointer_probe" "$desk/bin/"
+click_desktop() { as_desktop "$desk/bin/calmora_pointer_probe" "$1" "$2" 3840 1080 2>>"$E2E_TMP/pointer.log"; }
 check "a click lands on the bare desktop of HEADLESS-2" click_desktop 2600 700
 check "the click on the bare desktop hides the panel" within 20 panel_gone
 activate
