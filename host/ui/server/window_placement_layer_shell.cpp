@@ -1,6 +1,7 @@
 #include "ui/server/window_placement.hpp"
 
 #include <gtk-layer-shell/gtk-layer-shell.h>
+#include <webkit2/webkit2.h>
 
 #include <vector>
 
@@ -12,9 +13,10 @@ constexpr GtkLayerShellEdge all_edges[] = {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_
 
 // A click on the bare desktop moves the keyboard nowhere on sway and KWin, so the panel would
 // never lose the focus and stay open. While the panel is on show, a clear surface on each
-// output, on the layer below the panel's, catches such a click and tells the panel that it lost
-// the focus, which hides it as a click into another window does. The catchers never take the
-// keyboard themselves (one that did as it appeared would put the panel away at once). A click
+// output, on the layer below the panel's, catches such a click and tells the panel's page that
+// its window lost the focus, which hides it as a click into another window does. The catchers
+// never take the keyboard themselves (one that did as it appeared would put the panel away at
+// once). A click
 // into a window while the panel is open lands on a catcher too, and only puts the panel away,
 // as a click outside an open menu does.
 class OutsideClickCatcher {
@@ -39,14 +41,13 @@ private:
     }
     static gboolean on_press(GtkWidget*, GdkEvent*, gpointer self) {
         auto* catcher = static_cast<OutsideClickCatcher*>(self);
-        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(catcher->m_panel));
-        if (!surface) return TRUE;
-        GdkEvent* focus_out = gdk_event_new(GDK_FOCUS_CHANGE);
-        focus_out->focus_change.window = GDK_WINDOW(g_object_ref(surface));
-        focus_out->focus_change.send_event = TRUE;
-        focus_out->focus_change.in = FALSE;
-        gtk_widget_send_focus_change(GTK_WIDGET(catcher->m_panel), focus_out);
-        gdk_event_free(focus_out);
+        // The page puts its panel away when its window loses the focus; a desktop that gave the
+        // panel no keyboard (or keeps it there) never says so, so the page is told here.
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(catcher->m_panel));
+        if (!WEBKIT_IS_WEB_VIEW(view)) return TRUE;
+        static constexpr char lost_focus[] = "window.dispatchEvent(new FocusEvent('blur'));";
+        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), lost_focus, -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
         return TRUE;
     }
     static gboolean on_draw(GtkWidget*, cairo_t* cairo, gpointer) {
