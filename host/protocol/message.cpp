@@ -82,6 +82,7 @@ json encode_options(const WindowOptions& o) {
               {"resizable", o.resizable},
               {"transparent", o.transparent},
               {"skip_taskbar", o.skip_taskbar},
+              {"remember_size", o.remember_size},
               {"position_unit", unit_text(o.position_unit)},
               {"monitor", o.monitor}};
     if (o.width) j["width"] = *o.width;
@@ -110,6 +111,7 @@ WindowOptions decode_options(const json& j) {
     o.resizable = field<bool>(j, "resizable");
     o.transparent = field<bool>(j, "transparent");
     o.skip_taskbar = field<bool>(j, "skip_taskbar");
+    o.remember_size = optional_field<bool>(j, "remember_size").value_or(false);
     o.position_unit = decode_unit(j.at("position_unit"));
     o.monitor = field<std::string>(j, "monitor");
     o.held_until = optional_field<std::int64_t>(j, "held_until");

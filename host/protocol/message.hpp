@@ -63,6 +63,8 @@ struct WindowOptions {
     bool transparent = false;
     // Left out of the task bar, the pager and the window switcher.
     bool skip_taskbar = false;
+    // Opens at the size it was last given, in this run or an earlier one (the main window).
+    bool remember_size = false;
     // Name of the monitor that a full-screen window should cover; empty: the window service's
     // default placement.
     std::string monitor;

@@ -15,16 +15,8 @@ fi
 E2E_SCREEN=1920x1080x24 e2e_start_desktop
 store=$(e2e_store_file)
 
-item() { echo "org.kde.StatusNotifierItem-$CALMORA_PID-1"; }
-registered() {
-  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-    2>/dev/null | grep -q "$(item)"
-}
-click_icon() {
-  gdbus call --session --dest "$(item)" --object-path /StatusNotifierItem \
-    --method org.kde.StatusNotifierItem.Activate 1000 12 >/dev/null
-}
+registered() { e2e_sni_registered; }
+click_icon() { e2e_sni_activate 1000 12; }
 
 # Every block of the settings view on show: sounds, idle detection and the monitor choice.
 e2e_prepare_store 3600 '{"soundEnabled": true, "idleEnabled": true, "displayTarget": "selected"}'

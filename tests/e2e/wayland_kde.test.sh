@@ -3,7 +3,7 @@
 # is full screen and focused waits, and starts about ten seconds after that window is gone. KWin
 # tells a program of other programs' windows only when the program's installed desktop entry asks
 # for it and names the program by its path, so the entry here is the build's own, pointed at the
-# copy of the program that runs.
+# copy of the program that runs. And the tray panel: a click on the bare desktop hides it.
 source "$(dirname "$0")/lib/session.sh"
 e2e_begin "$@"
 
@@ -46,7 +46,8 @@ command -v kbuildsycoca6 >/dev/null && sycoca=kbuildsycoca6
 "${in_desktop[@]}" "$sycoca" >"$E2E_TMP/sycoca.log" 2>&1
 "${in_desktop[@]}" "$desk/bin/kwin_wayland" --virtual --width 1280 --height 800 --socket "$socket" --no-lockscreen \
   --no-global-shortcuts --no-kactivities >"$E2E_TMP/kwin.log" 2>&1 &
-e2e_track $!
+kwin_pid=$!
+e2e_track $kwin_pid
 e2e_wait_until 30 test -S "$desk/$socket" || { echo "KWin did not start:"; cat "$E2E_TMP/kwin.log"; exit 1; }
 
 log=$E2E_TMP/calmora.log
@@ -98,6 +99,55 @@ e2e_track $!
 sleep 2
 check "new window: the break has the keyboard again" e2e_wait_until 5 e2e_keyboard_entered "$log"
 echo "# the break lost the keyboard $(grep -cE 'wl_keyboard[@#][0-9]+\.leave' "$log") time(s) on the way"
+e2e_stop_calmora
+
+# The tray panel: a click on the bare desktop hides it. KWin starts again, this time letting the
+# tests' pointer probe send its fake input (which would also open its window list to anyone, so
+# not for the part above). The tray is a bare StatusNotifierWatcher; the icon is activated over
+# the bus. The panel's catchers of outside clicks are layer surfaces of their own, which the
+# window server's Wayland traffic shows being made when the panel shows and destroyed when it hides.
+kill "$kwin_pid"
+e2e_wait_until 10 bash -c "! test -S '$desk/$socket'"
+"${in_desktop[@]}" env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$desk/bin/kwin_wayland" --virtual --width 1280 \
+  --height 800 --socket "$socket" --no-lockscreen --no-global-shortcuts --no-kactivities >>"$E2E_TMP/kwin.log" 2>&1 &
+e2e_track $!
+e2e_wait_until 30 test -S "$desk/$socket" || { echo "KWin did not start again:"; cat "$E2E_TMP/kwin.log"; exit 1; }
+"${in_desktop[@]}" status-notifier-watcher >"$E2E_TMP/watcher.log" 2>&1 &
+e2e_track $!
+install -m 755 "$E2E_BUILD/tests/calmora_pointer_probe" "$desk/bin/"
+tray_log=$E2E_TMP/tray.log
+touch "$tray_log"
+"${in_desktop[@]}" python3 "$E2E_LIB/prepare_store.py" "$store_dir/calmora_store.json" 3600 \
+  '{"startMinimized": true, "displayTarget": "primary"}'
+"${in_desktop[@]}" env WAYLAND_DEBUG=client "$calmora_program" >>"$tray_log" 2>&1 &
+CALMORA_PID=$!
+e2e_track "$CALMORA_PID"
+item="org.kde.StatusNotifierItem-$CALMORA_PID-1"
+registered() { "${in_desktop[@]}" gdbus call --session --dest org.kde.StatusNotifierWatcher \
+  --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+  RegisteredStatusNotifierItems 2>/dev/null | grep -q "$item"; }
+activate() { "${in_desktop[@]}" gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+  --method org.kde.StatusNotifierItem.Activate 640 12 >/dev/null; }
+# catchers made|gone: how many catchers the window server has made, or made and destroyed again.
+catchers() { python3 - "$tray_log" "$1" <<'PY'
+import re, sys
+text = open(sys.argv[1], errors="replace").read()
+made = re.findall(r'get_layer_surface\(new id zwlr_layer_surface_v1[@#](\d+),[^)]*"calmora-tray-outside"\)', text)
+gone = [i for i in made if re.search(r'-> zwlr_layer_surface_v1[@#]%s\.destroy\(\)' % i, text)]
+print(len(made) if sys.argv[2] == "made" else len(gone))
+PY
+}
+made_at_least() { (($(catchers made) >= $1)); }
+all_gone() { local made; made=$(catchers made); ((made > 0 && $(catchers gone) == made)); }
+check "tray: the icon registers with the watcher" e2e_wait_until 30 registered
+activate
+check "tray: the panel shows, with a catcher of outside clicks" e2e_wait_until 20 made_at_least 1
+sleep 1
+first=$(catchers made)
+check "tray: a click lands on the bare desktop" "${in_desktop[@]}" "$desk/bin/calmora_pointer_probe" 900 600 1280 800
+check "tray: the click on the bare desktop hides the panel" e2e_wait_until 20 all_gone
+activate
+check "tray: the next click on the icon shows it again" e2e_wait_until 20 made_at_least $((first + 1))
 e2e_stop_calmora
 
 e2e_finish

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Calmora on a Wayland desktop with two monitors: a headless sway with two 1920x1080 outputs side
 # by side and waybar as its tray. Break windows cover exactly the chosen outputs and come back
-# there when killed; the tray panel opens at the click on the output that holds it and a second
-# click hides it. Layer surfaces are not in sway's window tree, so each output's picture
+# there when killed; the tray panel opens at the click on the output that holds it, and a second
+# click or a click on the bare desktop hides it. Layer surfaces are not in sway's window tree, so each output's picture
 # (grim) is the judge: compared with the same output before. Another program's full-screen window
 # holds a due break; Calmora's own does not.
 source "$(dirname "$0")/lib/session.sh"
@@ -210,6 +210,17 @@ check "HEADLESS-1 stays as it was" uncovered icon panel HEADLESS-1
 panel_gone() { shoot hidden HEADLESS-2 && python3 "$picture" same "$shots/icon-HEADLESS-2.ppm" "$shots/hidden-HEADLESS-2.ppm"; }
 activate
 check "a second Activate hides it" within 20 panel_gone
+# A click on the bare desktop, where no window takes the keyboard from the panel, hides it too.
+activate
+check "the panel opens again" within 30 panel_at_click
+# The headless desktop has no input devices: the probe adds a virtual pointer and clicks with it,
+# on the layout of both outputs side by side.
+install -m 755 "$E2E_BUILD/tests/calmora_pointer_probe" "$desk/bin/"
+click_desktop() { as_desktop "$desk/bin/calmora_pointer_probe" "$1" "$2" 3840 1080 2>>"$E2E_TMP/pointer.log"; }
+check "a click lands on the bare desktop of HEADLESS-2" click_desktop 2600 700
+check "the click on the bare desktop hides the panel" within 20 panel_gone
+activate
+check "and the next Activate opens it again" within 30 panel_at_click
 e2e_stop_calmora
 
 # Full-screen work: a break due while another program's window is full screen and focused waits,

@@ -21,6 +21,8 @@ inline protocol::WindowOptions main_window_options() {
     options.height = 600;
     options.visible = false;
     options.focused = true;
+    // 800 x 600 the first time; afterwards the size the person gave it.
+    options.remember_size = true;
     return options;
 }
 

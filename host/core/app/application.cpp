@@ -58,7 +58,7 @@ struct Application::Services {
           history(context.data_directory.empty() ? std::filesystem::path()
                                                  : context.data_directory / history::history_file_name,
                   clock, [this] { return settings.typed().working_hours.timezone; }),
-          tray(*platform.tray_icons, windows, settings, tray_image(), context.icon_name),
+          tray(*platform.tray_icons, windows, settings, clock, tray_image(), context.icon_name),
           remote_control(scheduler, breaks, *platform.control_bus, [this] { show_main_window(); }),
           system_manager(settings, *platform.launch_at_login),
           settings_effects(settings, *platform.launch_at_login, tray) {}

@@ -13,6 +13,9 @@ namespace {
 constexpr int tray_window_width = 260;
 constexpr int tray_window_height = 340;
 constexpr int tray_window_margin = 10;
+// A menu that opens this soon after the window lost the focus took the focus from it: the window
+// was on show when the person opened the menu, and hid because the menu opened.
+constexpr std::int64_t menu_took_focus_ms = 1000;
 
 // The monitor that stands for "the main window's monitor": the core does not follow where the
 // main window is, and a window without a position of its own opens on the primary monitor.
@@ -90,8 +93,8 @@ std::optional<system::ScreenPoint> tray_window_position(std::optional<system::Sc
 }
 
 Tray::Tray(system::TrayIconService& icons, windows::WindowService& windows, model::SettingsStore& settings,
-           std::optional<system::TrayImage> image, std::string icon_name)
-    : m_icons(icons), m_windows(windows), m_settings(settings) {
+           const Clock& clock, std::optional<system::TrayImage> image, std::string icon_name)
+    : m_icons(icons), m_windows(windows), m_settings(settings), m_clock(clock) {
     m_icon.id = tray_icon_id;
     m_icon.title = "Calmora";
     m_icon.tooltip = "Calmora";
@@ -99,6 +102,7 @@ Tray::Tray(system::TrayIconService& icons, windows::WindowService& windows, mode
     m_icon.image = image;
     m_window_events = m_windows.window_events.subscribe([this](const windows::WindowEvent& event) {
         if (event.label != tray_window_label) return;
+        if (event.kind == windows::WindowEventKind::focus_lost) m_focus_lost_at = m_clock.monotonic();
         // The window is made once and kept: a close (Alt+F4, the page's own close) hides it, so
         // the next click shows the same window again.
         if (event.kind == windows::WindowEventKind::close_requested) {
@@ -116,11 +120,21 @@ Tray::Tray(system::TrayIconService& icons, windows::WindowService& windows, mode
     });
     // A tray that starts after Calmora gets the icon too.
     m_tray_appeared = m_icons.tray_appeared.subscribe([this] { init_tray(); });
+    // A desktop whose icon opens a menu (GNOME's) takes the focus from the window when the menu
+    // opens, and the window hides; the menu's "Open Calmora" must then leave it hidden, as a
+    // second click on the icon would. Which came first, the menu or the window's loss of the
+    // focus, depends on the desktop.
+    m_menu_opening = m_icons.menu_opening.subscribe([this] {
+        const bool on_show = m_windows.exists(tray_window_label) && m_windows.is_visible(tray_window_label);
+        const bool just_hid = m_focus_lost_at && m_clock.monotonic() - *m_focus_lost_at <= menu_took_focus_ms;
+        m_menu_opened_over_window = on_show || just_hid;
+    });
 }
 
 Tray::~Tray() {
     m_windows.window_events.unsubscribe(m_window_events);
     m_icons.tray_appeared.unsubscribe(m_tray_appeared);
+    m_icons.menu_opening.unsubscribe(m_menu_opening);
 }
 
 void Tray::init_tray() {
@@ -159,6 +173,13 @@ void Tray::destroy_tray() {
 bool Tray::icon_shown() const { return m_holds_icon && m_icons.shown(tray_icon_id); }
 
 void Tray::toggle_tray_window(std::optional<system::ScreenPoint> click) {
+    const bool from_menu = !click;
+    const bool put_away = from_menu && m_menu_opened_over_window;
+    m_menu_opened_over_window = false;
+    if (put_away) {
+        if (m_windows.exists(tray_window_label)) m_windows.hide(tray_window_label);
+        return;
+    }
     const bool creating = !m_windows.exists(tray_window_label);
     if (creating) m_windows.create_window(tray_window_label, tray_window_options());
     if (m_windows.is_visible(tray_window_label)) {

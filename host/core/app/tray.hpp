@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/clock.hpp"
 #include "core/base/signal.hpp"
 #include "core/model/settings_store.hpp"
 #include "core/system/tray_icon.hpp"
@@ -43,7 +44,7 @@ class Tray {
 public:
     // `image` and `icon_name` are the application's own icon; either may be missing.
     Tray(system::TrayIconService& icons, windows::WindowService& windows, model::SettingsStore& settings,
-         std::optional<system::TrayImage> image, std::string icon_name);
+         const Clock& clock, std::optional<system::TrayImage> image, std::string icon_name);
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
@@ -54,7 +55,7 @@ public:
     void init_tray();
     // Removes the icon this tray holds; a failure is logged ("Failed to destroy tray").
     void destroy_tray();
-    // The icon's click.
+    // The icon's click, or (no position) its menu's "Open Calmora".
     void toggle_tray_window(std::optional<system::ScreenPoint> click);
 
     // Whether a tray on the desktop shows the icon now.
@@ -68,6 +69,7 @@ private:
     system::TrayIconService& m_icons;
     windows::WindowService& m_windows;
     model::SettingsStore& m_settings;
+    const Clock& m_clock;
     system::TrayIconOptions m_icon;
     bool m_holds_icon = false;
     bool m_initialized = false;
@@ -75,6 +77,11 @@ private:
     bool m_showing_window = false;  // the new window was asked to show and has not appeared yet
     SubscriptionId m_window_events = 0;
     SubscriptionId m_tray_appeared = 0;
+    SubscriptionId m_menu_opening = 0;
+    // When the window last lost the focus while on show (monotonic milliseconds).
+    std::optional<std::int64_t> m_focus_lost_at;
+    // The menu opened over the window on show: its "Open Calmora" puts the window away.
+    bool m_menu_opened_over_window = false;
 };
 
 }  // namespace calmora::app

@@ -27,8 +27,6 @@ public:
     void stop();
     void check_idle_status();
 
-    bool using_fallback() const { return m_using_fallback; }
-
 private:
     void on_input_activity();
 

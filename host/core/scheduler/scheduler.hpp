@@ -112,8 +112,6 @@ public:
     const SchedulerStatus& status() const { return m_status; }
     const ScheduleState& state() const { return m_state; }
     bool initialized() const { return m_initialized; }
-    bool window_spawn_lock() const { return m_presentation->opening(); }
-    IdleDetector& idle_detector() { return m_idle_detector; }
 
     // What became of each break: how it ended, or how the idle behaviour held it back (once for
     // each time it came due).

@@ -55,6 +55,9 @@ public:
     // A tray became available (it started, or started again): an icon that could not be made
     // before may be tried again now.
     Signal<> tray_appeared;
+    // The icon's menu is opening: the desktop shows it and gives it the keyboard, which takes the
+    // focus from a window of ours on show.
+    Signal<> menu_opening;
 };
 
 }  // namespace calmora::system

@@ -235,10 +235,13 @@ void SniTrayIconService::create(const TrayIconOptions& options, TrayClickHandler
             item->drop_subscription = g_dbus_connection_signal_subscribe(
                 connection, watcher_name, watcher_name, "StatusNotifierItemUnregistered", watcher_path, nullptr,
                 G_DBUS_SIGNAL_FLAGS_NONE, &SniTrayIconService::on_item_dropped, item, nullptr);
-            item->menu = std::make_unique<TrayMenu>(connection, [item] {
-                TrayClickHandler handler = item->on_click;
-                if (handler) handler(std::nullopt);
-            });
+            item->menu = std::make_unique<TrayMenu>(
+                connection,
+                [item] {
+                    TrayClickHandler handler = item->on_click;
+                    if (handler) handler(std::nullopt);
+                },
+                [item] { item->service.menu_opening.emit(); });
             item->name_ownership = g_bus_own_name_on_connection(
                 connection, item->bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                 [](GDBusConnection*, const char*, void* data) {

@@ -160,6 +160,7 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char*, con
         g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
         g_dbus_method_invocation_return_value(invocation, nullptr);
         if (g_str_equal(event, "clicked")) menu->clicked(id);
+        if (g_str_equal(event, "opened") && id == 0) menu->opening();
     } else if (name == "EventGroup") {
         GVariantIter* events = nullptr;
         g_variant_get(parameters, "(a(isvu))", &events);
@@ -179,7 +180,10 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char*, con
         // One toggle for the group, however often it names the item.
         if (open_clicked) menu->clicked(tray_menu_open_id);
     } else if (name == "AboutToShow") {
+        gint32 id = -1;
+        g_variant_get(parameters, "(i)", &id);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+        if (id == 0) menu->opening();
     } else {  // AboutToShowGroup
         g_dbus_method_invocation_return_value(
             invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
@@ -199,8 +203,10 @@ const GDBusInterfaceVTable menu_vtable = {on_method_call, on_get_property, nullp
 
 }  // namespace
 
-TrayMenu::TrayMenu(GDBusConnection* connection, std::function<void()> on_open)
-    : m_connection(G_DBUS_CONNECTION(g_object_ref(connection))), m_on_open(std::move(on_open)) {
+TrayMenu::TrayMenu(GDBusConnection* connection, std::function<void()> on_open, std::function<void()> on_opening)
+    : m_connection(G_DBUS_CONNECTION(g_object_ref(connection))),
+      m_on_open(std::move(on_open)),
+      m_on_opening(std::move(on_opening)) {
     GError* error = nullptr;
     m_registration = g_dbus_connection_register_object(m_connection, tray_menu_path, menu_interface_info(),
                                                        &menu_vtable, this, nullptr, &error);
@@ -220,6 +226,12 @@ void TrayMenu::clicked(int id) const {
     // A copy: the handler may remove the icon, and this menu with it.
     auto on_open = m_on_open;
     on_open();
+}
+
+void TrayMenu::opening() const {
+    if (!m_on_opening) return;
+    auto on_opening = m_on_opening;
+    on_opening();
 }
 
 }  // namespace calmora::system

@@ -24,8 +24,9 @@ inline constexpr int tray_menu_open_id = 1;
 class TrayMenu {
 public:
     // Exports the menu at `tray_menu_path` on `connection`; `on_open` runs when the item is
-    // clicked. A menu that cannot be exported leaves `exported()` false; the icon works without.
-    TrayMenu(GDBusConnection* connection, std::function<void()> on_open);
+    // clicked, `on_opening` when the host is about to show the menu. A menu that cannot be
+    // exported leaves `exported()` false; the icon works without.
+    TrayMenu(GDBusConnection* connection, std::function<void()> on_open, std::function<void()> on_opening);
     ~TrayMenu();
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
@@ -34,10 +35,12 @@ public:
 
     // Public only for the bus callbacks in the implementation.
     void clicked(int id) const;
+    void opening() const;
 
 private:
     GDBusConnection* m_connection;
     std::function<void()> m_on_open;
+    std::function<void()> m_on_opening;
     unsigned m_registration = 0;
 };
 

@@ -119,7 +119,7 @@ TEST_F(Permissions, APageThatCalmoraDidNotServeGetsNothing) {
 TEST_F(Permissions, OnlyTheMainWindowSwitchesLaunchAtLoginWhateverRouteItTakes) {
     // Everything that follows the setting in the running core.
     calmora::testing::FakeTrayIcons tray_icons;
-    app::Tray tray{tray_icons, window_service, *settings, std::nullopt, ""};
+    app::Tray tray{tray_icons, window_service, *settings, clock, std::nullopt, ""};
     app::SystemManager manager(*settings, launch_at_login);
     app::SettingsEffects effects(*settings, launch_at_login, tray);
     manager.init();

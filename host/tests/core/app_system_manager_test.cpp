@@ -47,7 +47,8 @@ protected:
     FakeLaunchAtLogin launch_at_login;
     calmora::testing::FakeTrayIcons tray_icons;
     scheduler::testing::FakeWindowService windows;
-    app::Tray tray{tray_icons, windows, settings, std::nullopt, ""};
+    scheduler::testing::FakeClock clock;
+    app::Tray tray{tray_icons, windows, settings, clock, std::nullopt, ""};
     std::vector<LogLine> logged;
 };
 

@@ -94,7 +94,7 @@ protected:
 
     calmora::testing::FakeTrayIcons icons;
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(16, 0xFF);
-    app::Tray tray{icons, window_service, *settings, system::TrayImage{2, 2, pixels}, "app.calmora.Calmora"};
+    app::Tray tray{icons, window_service, *settings, clock, system::TrayImage{2, 2, pixels}, "app.calmora.Calmora"};
 };
 
 TEST_F(TrayTest, InitMakesOneIconWhileTheSettingIsOn) {
@@ -129,7 +129,7 @@ TEST_F(TrayTest, AnIconUnderWayOrAlreadyThereIsNotMadeTwice) {
     EXPECT_TRUE(tray.initialized());
 
     // An icon with the id that another holder made is taken over as it is.
-    app::Tray second{icons, window_service, *settings, std::nullopt, ""};
+    app::Tray second{icons, window_service, *settings, clock, std::nullopt, ""};
     second.init_tray();
     EXPECT_EQ(icons.created.size(), 1u);
     EXPECT_TRUE(second.initialized());
@@ -267,6 +267,51 @@ TEST_F(TrayTest, TheWindowOpensOnTheMonitorThatHoldsTheClick) {
     window_service.actions.clear();
     click(ScreenPoint{5750, 20});
     EXPECT_EQ(window_service.actions.front(), "move tray 5220,40");
+}
+
+// A desktop whose icon opens a menu (GNOME's) takes the focus from the window as the menu opens,
+// and the window hides itself; "Open Calmora" then toggles as a second click would: it leaves
+// the window hidden when the window was on show as the menu opened, and shows it otherwise.
+TEST_F(TrayTest, TheMenusOpenItemTogglesAlthoughTheOpeningMenuHidTheWindow) {
+    struct Case {
+        const char* why;
+        bool window_shown;
+        bool menu_before_focus_loss;  // the menu's opening reached us before the window's loss of the focus
+        Instant focus_loss_to_menu;   // milliseconds
+        bool shown_after;
+    };
+    const std::vector<Case> cases{
+        {"on show, the menu heard first", true, true, 0, false},
+        {"on show, the loss of the focus heard first", true, false, 50, false},
+        {"put away by a click elsewhere a while ago", true, false, 10 * minute, true},
+        {"never shown", false, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        tray.init_tray();
+        if (c.window_shown) click(ScreenPoint{1000, 12});
+        const auto lose_focus = [this] {
+            window_service.window_events.emit({"tray", windows::WindowEventKind::focus_lost});
+            // The page hides its window when it loses the focus.
+            if (window_service.exists("tray")) window_service.hide("tray");
+        };
+        if (c.window_shown && c.menu_before_focus_loss) {
+            icons.menu_opening.emit();
+            lose_focus();
+        } else if (c.window_shown) {
+            lose_focus();
+            run_for(c.focus_loss_to_menu);
+            icons.menu_opening.emit();
+        } else {
+            icons.menu_opening.emit();
+        }
+        click(std::nullopt);
+        EXPECT_EQ(window_service.is_visible("tray"), c.shown_after);
+        // Put away for the next case.
+        if (window_service.is_visible("tray")) click(ScreenPoint{1000, 12});
+        run_for(minute);
+    }
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(TrayTest, ClosingTheTrayWindowHidesItAndTheNextClickShowsTheSameWindow) {

@@ -29,7 +29,13 @@ TEST(ProtocolMessages, EveryMessageSurvivesEncodingAndDecoding) {
     panel.transparent = true;
     panel.skip_taskbar = true;
     panel.resizable = false;
+    WindowOptions main_window;
+    main_window.url = "/";
+    main_window.width = 800;
+    main_window.height = 600;
+    main_window.remember_size = true;
     const std::vector<to_server::Message> to_server_messages = {
+        to_server::CreateWindow{1, "main", main_window},
         to_server::CreateWindow{8, "tray", panel},
         to_server::CreateWindow{7, "break_window_1", options},
         to_server::MoveWindow{7, -10, 20},

@@ -31,7 +31,6 @@ TEST_F(SchedulerIdle, CheckComparesTheSystemIdleTimeWithTheThresholdEveryFiveSec
         run_for(4 * second);
         run_for(second);  // the check runs every 5 seconds
         EXPECT_EQ(scheduler->status().is_idle(), c.idle);
-        EXPECT_FALSE(scheduler->idle_detector().using_fallback());
     }
 }
 
@@ -43,7 +42,6 @@ TEST_F(SchedulerIdle, WithoutSystemIdleTimeInputInOurWindowsDecides) {
 
     run_for(55 * second);
     EXPECT_FALSE(scheduler->status().is_idle());
-    EXPECT_TRUE(scheduler->idle_detector().using_fallback());
     run_for(5 * second);
     EXPECT_TRUE(scheduler->status().is_idle());
 

@@ -47,7 +47,6 @@ TEST_F(SchedulerSessions, TriggerRecordsTheSessionPlaysOnceAndOpensTheBreakWindo
     // Held on screen, and with the keyboard until the lock runs out.
     options.held_until = std::min(expected.skip_allowed_at, expected.ends_at);
     EXPECT_EQ(window.options, options) << window.options.url;
-    EXPECT_FALSE(scheduler->window_spawn_lock());
 
     // While the break is shown the tick does nothing.
     run_for(20 * second);
@@ -384,7 +383,6 @@ TEST_F(SchedulerSessions, WindowThatCannotBeMadeCountsAsGoneAndIsTriedAgain) {
     EXPECT_EQ(count_logged("[Scheduler] Break window break_window_1 could not be created: no such monitor"), 1);
     EXPECT_EQ(count_logged("[Scheduler] Break bypassed prematurely via window kill! It will be instantly respawned."),
               0);
-    EXPECT_FALSE(scheduler->window_spawn_lock());
 
     window_service.failing_labels.clear();
     window_service.created.clear();
@@ -425,7 +423,6 @@ TEST_F(SchedulerSessions, ABreakNobodySawEndsWithoutTheEndSound) {
 TEST_F(SchedulerSessions, TickWaitsWhileTheMonitorsAreListed) {
     window_service.defer_listing = true;
     start_with_first_break_due(json::array({make_break("water", 45), make_break("walk", 46)}));
-    EXPECT_TRUE(scheduler->window_spawn_lock());
     EXPECT_TRUE(window_service.created.empty());
 
     run_for(5 * second);
@@ -435,7 +432,9 @@ TEST_F(SchedulerSessions, TickWaitsWhileTheMonitorsAreListed) {
     window_service.defer_listing = false;
     window_service.pending_listing(std::vector<windows::Monitor>{});
     EXPECT_EQ(created_labels(), std::vector<std::string>{"break_window_0"});
-    EXPECT_FALSE(scheduler->window_spawn_lock());
+    // The opening is over: later ticks neither list again nor open a second set.
+    run_for(5 * second);
+    EXPECT_EQ(created_labels(), std::vector<std::string>{"break_window_0"});
 }
 
 TEST_F(SchedulerSessions, ChangedDisplaysDuringABreakArePlacedAgainWithTheSameTimes) {

@@ -132,15 +132,18 @@ void PageWindow::build(const PageWindowSetup& setup) {
                                               "is-controlled-by-automation", driven, nullptr));
     // Until its page paints, a view shows the page's own background, not white. The full-screen
     // windows are the breaks, whose page is light on every desktop.
-    if (options.transparent)
+    if (options.transparent) {
         quirks::make_transparent(window, m_view);
-    else
+        m_compositing = std::make_unique<CompositingFollower>(window, m_view, m_content);
+    } else
         page_background::follow(m_view, options.placement == protocol::Placement::fullscreen);
     app_behaviour::apply(window, m_view);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
     window_frame::place(window, options, setup.monitor, m_placement);
+    if (options.remember_size && options.placement == protocol::Placement::ordinary)
+        m_size = std::make_unique<RememberedSize>(window, main_window_size_file());
 
     m_guard = window_frame::guard_if_held(window, options, m_placement, [this] { m_observer.window_escaped(*this); });
 
@@ -159,6 +162,8 @@ void PageWindow::build(const PageWindowSetup& setup) {
 
 PageWindow::~PageWindow() {
     m_guard.reset();
+    m_compositing.reset();
+    m_size.reset();
     if (m_close_source) g_source_remove(m_close_source);
     if (m_window) {
         disconnect();
@@ -287,6 +292,8 @@ void PageWindow::on_destroy(GtkWidget*, gpointer self) {
     // Unmapping during the rest of the destruction must not report focus changes, escapes or
     // calls of a window that is already gone.
     window->m_guard.reset();
+    window->m_compositing.reset();
+    window->m_size.reset();
     window->disconnect();
     window->m_window = nullptr;
     window->m_view = nullptr;

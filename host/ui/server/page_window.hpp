@@ -13,6 +13,8 @@
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
 #include "ui/server/break_window_guard.hpp"
+#include "ui/server/compositing.hpp"
+#include "ui/server/remembered_size.hpp"
 #include "ui/server/server_window.hpp"
 #include "ui/server/window_placement.hpp"
 
@@ -123,6 +125,10 @@ private:
     bool m_dropping_events = false;
     std::optional<gint64> m_last_crash_us;
     guint m_close_source = 0;
+    // The main window only: its size between runs.
+    std::unique_ptr<RememberedSize> m_size;
+    // Transparent windows only: tells the page whether its clear pixels will show through.
+    std::unique_ptr<CompositingFollower> m_compositing;
     // Break windows only; it goes before the window does, so the window's own end is no escape.
     std::unique_ptr<BreakWindowGuard> m_guard;
 };

@@ -1,12 +1,96 @@
 #include "ui/server/window_placement.hpp"
 
 #include <gtk-layer-shell/gtk-layer-shell.h>
+#include <webkit2/webkit2.h>
+
+#include <vector>
 
 namespace calmora::ui {
 namespace {
 
 constexpr GtkLayerShellEdge all_edges[] = {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
                                            GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM};
+
+// A click on the bare desktop moves the keyboard nowhere on sway and KWin, so the panel would
+// never lose the focus and stay open. While the panel is on show, a clear surface on each
+// output, on the layer below the panel's, catches such a click and tells the panel's page that
+// its window lost the focus, which hides it as a click into another window does. The catchers
+// never take the keyboard themselves (one that did as it appeared would put the panel away at
+// once). A click
+// into a window while the panel is open lands on a catcher too, and only puts the panel away,
+// as a click outside an open menu does.
+class OutsideClickCatcher {
+public:
+    explicit OutsideClickCatcher(GtkWindow* panel) : m_panel(panel) {
+        g_signal_connect(panel, "map", G_CALLBACK(on_panel_map), this);
+        g_signal_connect(panel, "unmap", G_CALLBACK(on_panel_unmap), this);
+    }
+    ~OutsideClickCatcher() { remove_catchers(); }
+    OutsideClickCatcher(const OutsideClickCatcher&) = delete;
+    OutsideClickCatcher& operator=(const OutsideClickCatcher&) = delete;
+
+    static void attach(GtkWindow* panel) {
+        g_object_set_data_full(G_OBJECT(panel), "calmora-outside-click-catcher", new OutsideClickCatcher(panel),
+                               [](gpointer catcher) { delete static_cast<OutsideClickCatcher*>(catcher); });
+    }
+
+private:
+    static void on_panel_map(GtkWidget*, gpointer self) { static_cast<OutsideClickCatcher*>(self)->add_catchers(); }
+    static void on_panel_unmap(GtkWidget*, gpointer self) {
+        static_cast<OutsideClickCatcher*>(self)->remove_catchers();
+    }
+    static gboolean on_press(GtkWidget*, GdkEvent*, gpointer self) {
+        auto* catcher = static_cast<OutsideClickCatcher*>(self);
+        // The page puts its panel away when its window loses the focus; a desktop that gave the
+        // panel no keyboard (or keeps it there) never says so, so the page is told here.
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(catcher->m_panel));
+        if (!WEBKIT_IS_WEB_VIEW(view)) return TRUE;
+        static constexpr char lost_focus[] = "window.dispatchEvent(new FocusEvent('blur'));";
+        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), lost_focus, -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+        return TRUE;
+    }
+    static gboolean on_draw(GtkWidget*, cairo_t* cairo, gpointer) {
+        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+        cairo_paint(cairo);
+        return TRUE;
+    }
+
+    void add_catchers() {
+        remove_catchers();
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_panel));
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GtkWidget* catcher = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            GtkWindow* window = GTK_WINDOW(catcher);
+            gtk_window_set_title(window, "Calmora Tray Outside");
+            if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(catcher)))
+                gtk_widget_set_visual(catcher, visual);
+            gtk_widget_set_app_paintable(catcher, TRUE);
+            g_signal_connect(catcher, "draw", G_CALLBACK(on_draw), nullptr);
+            gtk_widget_add_events(catcher, GDK_BUTTON_PRESS_MASK | GDK_TOUCH_MASK);
+            g_signal_connect(catcher, "button-press-event", G_CALLBACK(on_press), this);
+            g_signal_connect(catcher, "touch-event", G_CALLBACK(on_press), this);
+            gtk_layer_init_for_window(window);
+            gtk_layer_set_namespace(window, "calmora-tray-outside");
+            gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_TOP);
+            gtk_layer_set_exclusive_zone(window, -1);
+            for (GtkLayerShellEdge edge : all_edges) gtk_layer_set_anchor(window, edge, TRUE);
+            gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+            gtk_layer_set_monitor(window, gdk_display_get_monitor(display, i));
+            gtk_widget_show(catcher);
+            m_catchers.push_back(catcher);
+        }
+    }
+
+    void remove_catchers() {
+        for (GtkWidget* catcher : m_catchers) gtk_widget_destroy(catcher);
+        m_catchers.clear();
+    }
+
+    GtkWindow* m_panel;
+    std::vector<GtkWidget*> m_catchers;
+};
 
 // Layer surfaces sit above every ordinary window, full-screen ones included, and are placed on
 // an output by the client, which a Wayland toplevel cannot be.
@@ -33,8 +117,9 @@ public:
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
         // The focus comes with a click into the panel, and a click elsewhere takes it away,
-        // which hides the panel.
+        // which hides the panel; a click on the bare desktop does so through the catcher.
         gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+        OutsideClickCatcher::attach(window);
     }
 
     void move(GtkWindow* window, Placement placement, int x, int y) override {

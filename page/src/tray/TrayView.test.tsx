@@ -65,7 +65,9 @@ describe('tray panel', () => {
 
   it('shows a drop and "Status" when nothing is scheduled', async () => {
     await open({});
-    expect(screen.getByText('💧')).toBeTruthy();
+    // A drawing, which needs no emoji font.
+    expect(screen.getByTestId('tray-drop').tagName.toLowerCase()).toBe('svg');
+    expect(document.body.textContent).not.toContain('💧');
     expect(screen.getByText('Status')).toBeTruthy();
     expect(statusText()).toBe('No breaks scheduled');
   });

@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
+import { Droplet } from 'lucide-preact';
 import { useEffect, useRef } from 'preact/hooks';
-import { call } from '../bridge';
+import { call, quitApplication } from '../bridge';
 import { breakIconComponent, classNames } from '../kit';
 import { followText, useStore, type SchedulerStatusMirror } from '../stores';
 import { pauseChoices, trayStatusText } from './trayStatus';
@@ -44,12 +45,6 @@ async function showMainWindow(): Promise<void> {
   } catch (error) {
     console.error(error);
   }
-}
-
-// Quitting from the tray is the one way out that first clears a break being shown.
-async function quit(): Promise<void> {
-  await call('scheduler.shutdown');
-  await call('quit_app');
 }
 
 // The button a key moves to from the one at `current` (-1: none has the focus), if the key moves.
@@ -133,9 +128,8 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
         <p class="tray-view__caption">{t('Next Break')}</p>
         <div class="tray-view__next-row">
           {BreakIcon === null ? (
-            <span class="tray-view__drop" aria-hidden="true">
-              💧
-            </span>
+            // Drawn, not the emoji: without a colour emoji font the glyph draws as nothing.
+            <Droplet class="tray-view__icon" data-testid="tray-drop" aria-hidden="true" />
           ) : (
             <BreakIcon class="tray-view__icon" />
           )}
@@ -163,7 +157,7 @@ export function TrayView({ schedulerStatus }: TrayViewProps) {
       <div class="tray-view__divider" role="separator" />
       <div class="tray-view__group">
         <TrayButton onClick={actThenHide(showMainWindow)}>{t('Settings')}</TrayButton>
-        <TrayButton danger onClick={actThenHide(quit)}>
+        <TrayButton danger onClick={actThenHide(quitApplication)}>
           {t('Quit')}
         </TrayButton>
       </div>

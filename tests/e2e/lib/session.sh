@@ -287,6 +287,19 @@ e2e_ui_count() {
 
 e2e_ui_pid() { pgrep -P "$CALMORA_PID" -x calmora-ui 2>/dev/null | head -n1; }
 
+# Calmora's tray icon (StatusNotifierItem) on the session bus: its bus name, whether the watcher
+# lists it, and a click on it at a point of the screen (e2e_sni_activate X Y).
+e2e_sni_item() { echo "org.kde.StatusNotifierItem-$CALMORA_PID-1"; }
+e2e_sni_registered() {
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
+    2>/dev/null | grep -q "$(e2e_sni_item)"
+}
+e2e_sni_activate() {
+  gdbus call --session --dest "$(e2e_sni_item)" --object-path /StatusNotifierItem \
+    --method org.kde.StatusNotifierItem.Activate "$1" "$2" >/dev/null
+}
+
 e2e_store_file() { echo "$XDG_DATA_HOME/app.calmora.Calmora/calmora_store.json"; }
 
 # Writes the store with one break due in $1 seconds; $2 and $3 overlay settings and break fields

@@ -58,14 +58,17 @@ afterEach(() => {
 
 describe('greeting', () => {
   it.each([
-    [11, 59, 'Good morning 👋'],
-    [12, 0, 'Good afternoon 👋'],
-    [17, 0, 'Good evening 👋'],
+    [11, 59, 'Good morning'],
+    [12, 0, 'Good afternoon'],
+    [17, 0, 'Good evening'],
   ])('at %s:%s local time reads %s', async (hour, minute, text) => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2025, 0, 6, hour, minute));
     await show();
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe(text);
+    const heading = screen.getByRole('heading', { level: 1 });
+    expect(heading.textContent).toBe(text);
+    // The wave is a drawing, which needs no emoji font, and no character of the heading.
+    expect(heading.querySelector('svg.dashboard__wave')).not.toBeNull();
     expect(screen.getByText('Here is your wellness summary for today.')).toBeTruthy();
   });
 
@@ -73,10 +76,10 @@ describe('greeting', () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2025, 0, 6, 11, 59, 59));
     await show();
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Good morning 👋');
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Good morning');
     vi.setSystemTime(new Date(2025, 0, 6, 12, 0, 0));
     publish({ nextBreak: eyes, remainingSeconds: 100 });
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Good afternoon 👋');
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Good afternoon');
   });
 });
 

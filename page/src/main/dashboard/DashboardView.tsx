@@ -1,4 +1,4 @@
-import { Pause, Pencil, Play, Plus, Trash2 } from 'lucide-preact';
+import { Hand, Pause, Pencil, Play, Plus, Trash2 } from 'lucide-preact';
 import { useId, useState } from 'preact/hooks';
 import type { BreakDefinition } from '../../bridge';
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Dialog, IconButton, Toggle, announce, breakIconComponent } from '../../kit';
@@ -49,7 +49,11 @@ export function DashboardView({ breakStore, schedulerStatus }: DashboardViewProp
     <div class="dashboard">
       <header class="dashboard__header">
         <div class="dashboard__greeting">
-          <h1 class="dashboard__title">{greeting(hour)} 👋</h1>
+          <h1 class="dashboard__title">
+            {greeting(hour)}
+            {/* Drawn, not the emoji: without a colour emoji font the glyph draws as nothing. */}
+            <Hand class="dashboard__wave" aria-hidden="true" />
+          </h1>
           <p class="dashboard__muted">{t('Here is your wellness summary for today.')}</p>
         </div>
         <div class="dashboard__actions">

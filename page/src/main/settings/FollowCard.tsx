@@ -11,7 +11,9 @@ export function FollowCard({ settings, update }: SettingsSectionProps) {
     <SettingsCard icon={Footprints} title={t('Breaks That Follow You')} description={t('Fit breaks around time away, calls and full-screen work.')}>
       <SwitchRow
         label={t('Count Time Away as a Break')}
-        hint={t('A locked screen or a sleep as long as a break counts as that break.')}
+        hint={t(
+          'On by default. A lock, a sleep or a clock jump as long as a break counts as that break; it then comes due one interval after you return. A break a jump finds outside its hours waits for its next time.',
+        )}
         pressed={settings.countAwayAsBreak}
         onPressedChange={(countAwayAsBreak) => update({ countAwayAsBreak })}
       />

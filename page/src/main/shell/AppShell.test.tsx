@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createSettingsStore, type SettingsStore } from '../../stores';
+import { installFakeHost } from '../../testing/fakeHost';
 import { AppShell } from './AppShell';
 
 // A stand-in for the desktop's colour scheme that the test can switch.
@@ -95,5 +96,49 @@ describe('AppShell', () => {
 
     act(() => view.unmount());
     expect(system.listeners.size).toBe(0);
+  });
+});
+
+describe('keys', () => {
+  type Press = { key: string; code: string; ctrlKey?: boolean; shiftKey?: boolean };
+  const ctrl = (key: string, code: string): Press => ({ key, code, ctrlKey: true });
+
+  function setUp() {
+    const host = installFakeHost({
+      'scheduler.shutdown': () => null,
+      quit_app: () => null,
+      'settings.setTheme': () => null,
+    });
+    const close = vi.spyOn(window, 'close').mockImplementation(() => undefined);
+    show();
+    const field = document.createElement('input');
+    field.type = 'text';
+    screen.getByRole('main').appendChild(field);
+    return { host, close, field };
+  }
+
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each<[string, Press, 'body' | 'field', string[], boolean, 'dashboard' | 'settings']>([
+    ['Ctrl+Q quits as the tray does', ctrl('q', 'KeyQ'), 'body', ['scheduler.shutdown', 'quit_app'], false, 'dashboard'],
+    ['Ctrl+Q on a layout without Latin letters', ctrl('й', 'KeyQ'), 'body', ['scheduler.shutdown', 'quit_app'], false, 'dashboard'],
+    ['Ctrl+W closes the window', ctrl('w', 'KeyW'), 'body', [], true, 'dashboard'],
+    ['Ctrl+W closes it from a text field too', ctrl('w', 'KeyW'), 'field', [], true, 'dashboard'],
+    ['Ctrl+, opens the settings', ctrl(',', 'Comma'), 'body', [], false, 'settings'],
+    ['Ctrl+Q in a text field is the field\'s', ctrl('q', 'KeyQ'), 'field', [], false, 'dashboard'],
+    ['Ctrl+, in a text field is the field\'s', ctrl(',', 'Comma'), 'field', [], false, 'dashboard'],
+    ['Ctrl+Shift+Q is no shortcut', { ...ctrl('Q', 'KeyQ'), shiftKey: true }, 'body', [], false, 'dashboard'],
+    ['Q alone is no shortcut', { key: 'q', code: 'KeyQ' }, 'body', [], false, 'dashboard'],
+  ])('%s', async (_why, press, where, calls, closes, view) => {
+    const { host, close, field } = setUp();
+    const target = where === 'field' ? field : document.body;
+    if (where === 'field') field.focus();
+    fireEvent.keyDown(target, press);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    // The shell tells the core its theme when it is shown; the keys' calls are the rest.
+    expect(host.calls.map((entry) => entry.op).filter((op) => op !== 'settings.setTheme')).toEqual(calls);
+    expect(close).toHaveBeenCalledTimes(closes ? 1 : 0);
+    expect(store.currentView).toBe(view);
+    host.remove();
   });
 });

@@ -3,6 +3,7 @@ import { LayoutDashboard, Settings } from 'lucide-preact';
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import { IconButton } from '../../kit';
 import { useStore, type MainView, type SettingsStore } from '../../stores';
+import { useShortcuts } from './shortcuts';
 import { SidebarLogo } from './SidebarLogo';
 import './AppShell.css';
 import { t } from '../../i18n';
@@ -36,6 +37,7 @@ function useTheme(settingsStore: SettingsStore): void {
 export function AppShell({ settingsStore, children }: AppShellProps) {
   const currentView = useStore(settingsStore, (state) => state.currentView);
   useTheme(settingsStore);
+  useShortcuts(settingsStore);
   const contentRef = useRef<HTMLElement>(null);
   // The content area outlives the views it shows: a view shown again starts at its top, not at
   // the offset the one before it was scrolled to.
