@@ -18,9 +18,12 @@ common=(--from-code=UTF-8 --package-name=Calmora --msgid-bugs-address=https://ca
 mapfile -t sources < <(grep -v -e '^#' -e '^$' "$here/POTFILES")
 xgettext "${common[@]}" --language=C++ --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2 \
     --keyword=ngettext:1,2 --output="$work/core.pot" "${sources[@]}"
-# The name is the product's own and stays untranslated; the other keys are read by launchers.
-xgettext "${common[@]}" --language=Desktop -k --keyword=GenericName --keyword=Comment --keyword=Keywords \
+# Every key launchers read, the launcher actions' names among them (the product's own name is
+# kept as it is by every catalogue).
+xgettext "${common[@]}" --language=Desktop -k --keyword=Name --keyword=GenericName --keyword=Comment --keyword=Keywords \
     --output="$work/desktop.pot" packaging/application.desktop.in
+# The product's name is filled in by the build (Name=@PROJECT_NAME@) and never translated.
+msggrep --invert-match --msgid --regexp='^@PROJECT_NAME@$' --no-wrap --output-file="$work/desktop.pot" "$work/desktop.pot"
 xgettext "${common[@]}" --its=/usr/share/gettext/its/metainfo.its --output="$work/metainfo.pot" \
     packaging/application.metainfo.xml.in
 node page/i18n/writePageTemplate.mjs "$work/page.pot"

@@ -1,5 +1,7 @@
 #include "core/base/translation.hpp"
 
+#include "core/base/text_fill.hpp"
+
 #include <clocale>
 #include <filesystem>
 #include <system_error>
@@ -33,12 +35,7 @@ void start() {
 }
 
 std::string fill(std::string text, const std::string& name, const std::string& value) {
-    const std::string placeholder = "{" + name + "}";
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size())) {
-        text.replace(at, placeholder.size(), value);
-    }
-    return text;
+    return text::fill(std::move(text), name, value);
 }
 
 }  // namespace calmora::translation

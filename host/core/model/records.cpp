@@ -114,6 +114,7 @@ GlobalSettings read_settings(const json& record, const std::string& system_timez
     s.strict_breaks = read_bool(record, "strictBreaks").value_or(s.strict_breaks);
     s.show_break_ideas = read_bool(record, "showBreakIdeas").value_or(s.show_break_ideas);
     s.break_windows_follow_theme = read_bool(record, "breakWindowsFollowTheme").value_or(s.break_windows_follow_theme);
+    s.fade_in_break_windows = read_bool(record, "fadeInBreakWindows").value_or(s.fade_in_break_windows);
     return s;
 }
 

@@ -84,6 +84,8 @@ struct GlobalSettings {
     bool show_break_ideas = false;
     // Break windows show the dark set while the main window's theme is dark.
     bool break_windows_follow_theme = false;
+    // Break windows fade in over their first second (never with reduced motion).
+    bool fade_in_break_windows = false;
 };
 
 struct BreakDefinition {

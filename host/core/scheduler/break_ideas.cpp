@@ -1,5 +1,7 @@
 #include "core/scheduler/break_ideas.hpp"
 
+#include "core/base/translation.hpp"
+
 #include <array>
 #include <utility>
 
@@ -16,46 +18,46 @@ struct Idea {
 // Short, kind and concrete: each says what to do in a few seconds of reading. The ideas of a kind
 // stand together.
 constexpr std::array idea_table = std::to_array<Idea>({
-    {IdeaKind::eyes, "Every 20 minutes: look at something 20 feet (6 metres) away for 20 seconds."},
-    {IdeaKind::eyes, "Cup your palms over your closed eyes and rest them in the dark."},
-    {IdeaKind::eyes, "Blink slowly ten times to refresh your eyes."},
-    {IdeaKind::eyes, "Focus on your fingertip, then on the far wall, a few times over."},
-    {IdeaKind::eyes, "Close your eyes and breathe slowly for a moment."},
-    {IdeaKind::eyes, "Look out of a window and follow something that moves."},
-    {IdeaKind::eyes, "Roll your eyes gently in a slow circle, then the other way."},
-    {IdeaKind::eyes, "Trace the outline of a distant object with your eyes."},
-    {IdeaKind::eyes, "Let your gaze go soft and rest on the horizon."},
-    {IdeaKind::eyes, "Gently massage your temples with your fingertips."},
-    {IdeaKind::movement, "Take a short walk, even just down the hall and back."},
-    {IdeaKind::movement, "Roll your shoulders back slowly, five times."},
-    {IdeaKind::movement, "Tilt your head towards each shoulder and hold for a breath."},
-    {IdeaKind::movement, "Rise up onto your toes and lower slowly, ten times."},
-    {IdeaKind::movement, "Stand up and reach your arms high above your head."},
-    {IdeaKind::movement, "Interlace your fingers and stretch your arms out in front of you."},
-    {IdeaKind::movement, "Twist gently from side to side while seated."},
-    {IdeaKind::movement, "Shake out your hands and wrists for a few seconds."},
-    {IdeaKind::movement, "Walk up and down a flight of stairs."},
-    {IdeaKind::movement, "Stand on one foot for a while, then the other."},
-    {IdeaKind::movement, "Open your chest: clasp your hands behind your back and lift."},
-    {IdeaKind::movement, "Circle your ankles, one foot at a time."},
-    {IdeaKind::water, "Drink a glass of water."},
-    {IdeaKind::water, "Make yourself a cup of tea."},
-    {IdeaKind::water, "Refill your water bottle for the next hour."},
-    {IdeaKind::water, "Sip some water slowly and notice how it feels."},
-    {IdeaKind::water, "Have a piece of fruit with your drink."},
-    {IdeaKind::water, "Pour a glass of water and drink it standing up."},
-    {IdeaKind::water, "Put a glass of water on your desk for later."},
-    {IdeaKind::water, "Warm your hands around a cup of something hot."},
-    {IdeaKind::general, "Breathe in for four counts, hold for four, out for four."},
-    {IdeaKind::general, "Stand up and look out of the window."},
-    {IdeaKind::general, "Tidy one small thing on your desk."},
-    {IdeaKind::general, "Unclench your jaw and let your shoulders drop."},
-    {IdeaKind::general, "Step outside for a breath of fresh air."},
-    {IdeaKind::general, "Think of one thing that went well today."},
-    {IdeaKind::general, "Stretch your fingers wide, then make a loose fist."},
-    {IdeaKind::general, "Sit back, close your eyes and listen to the room."},
-    {IdeaKind::general, "Open a window and let some fresh air in."},
-    {IdeaKind::general, "Check your posture: feet flat, back tall, screen at eye level."},
+    {IdeaKind::eyes, N_("Every 20 minutes: look at something 20 feet (6 metres) away for 20 seconds.")},
+    {IdeaKind::eyes, N_("Cup your palms over your closed eyes and rest them in the dark.")},
+    {IdeaKind::eyes, N_("Blink slowly ten times to refresh your eyes.")},
+    {IdeaKind::eyes, N_("Focus on your fingertip, then on the far wall, a few times over.")},
+    {IdeaKind::eyes, N_("Close your eyes and breathe slowly for a moment.")},
+    {IdeaKind::eyes, N_("Look out of a window and follow something that moves.")},
+    {IdeaKind::eyes, N_("Roll your eyes gently in a slow circle, then the other way.")},
+    {IdeaKind::eyes, N_("Trace the outline of a distant object with your eyes.")},
+    {IdeaKind::eyes, N_("Let your gaze go soft and rest on the horizon.")},
+    {IdeaKind::eyes, N_("Gently massage your temples with your fingertips.")},
+    {IdeaKind::movement, N_("Take a short walk, even just down the hall and back.")},
+    {IdeaKind::movement, N_("Roll your shoulders back slowly, five times.")},
+    {IdeaKind::movement, N_("Tilt your head towards each shoulder and hold for a breath.")},
+    {IdeaKind::movement, N_("Rise up onto your toes and lower slowly, ten times.")},
+    {IdeaKind::movement, N_("Stand up and reach your arms high above your head.")},
+    {IdeaKind::movement, N_("Interlace your fingers and stretch your arms out in front of you.")},
+    {IdeaKind::movement, N_("Twist gently from side to side while seated.")},
+    {IdeaKind::movement, N_("Shake out your hands and wrists for a few seconds.")},
+    {IdeaKind::movement, N_("Walk up and down a flight of stairs.")},
+    {IdeaKind::movement, N_("Stand on one foot for a while, then the other.")},
+    {IdeaKind::movement, N_("Open your chest: clasp your hands behind your back and lift.")},
+    {IdeaKind::movement, N_("Circle your ankles, one foot at a time.")},
+    {IdeaKind::water, N_("Drink a glass of water.")},
+    {IdeaKind::water, N_("Make yourself a cup of tea.")},
+    {IdeaKind::water, N_("Refill your water bottle for the next hour.")},
+    {IdeaKind::water, N_("Sip some water slowly and notice how it feels.")},
+    {IdeaKind::water, N_("Have a piece of fruit with your drink.")},
+    {IdeaKind::water, N_("Pour a glass of water and drink it standing up.")},
+    {IdeaKind::water, N_("Put a glass of water on your desk for later.")},
+    {IdeaKind::water, N_("Warm your hands around a cup of something hot.")},
+    {IdeaKind::general, N_("Breathe in for four counts, hold for four, out for four.")},
+    {IdeaKind::general, N_("Stand up and look out of the window.")},
+    {IdeaKind::general, N_("Tidy one small thing on your desk.")},
+    {IdeaKind::general, N_("Unclench your jaw and let your shoulders drop.")},
+    {IdeaKind::general, N_("Step outside for a breath of fresh air.")},
+    {IdeaKind::general, N_("Think of one thing that went well today.")},
+    {IdeaKind::general, N_("Stretch your fingers wide, then make a loose fist.")},
+    {IdeaKind::general, N_("Sit back, close your eyes and listen to the room.")},
+    {IdeaKind::general, N_("Open a window and let some fresh air in.")},
+    {IdeaKind::general, N_("Check your posture: feet flat, back tall, screen at eye level.")},
 });
 
 // The texts alone, in the table's order, so that a kind's ideas are one run of them.
@@ -106,7 +108,8 @@ std::string IdeaChooser::choose(std::string_view icon) {
         index = m_random_below(ideas.size()) % ideas.size();
     }
     last = index;
-    return std::string(ideas[index]);
+    // In the desktop's language; the table's texts end in a NUL, being literals.
+    return _(ideas[index].data());
 }
 
 }  // namespace calmora::scheduler

@@ -148,6 +148,7 @@ std::string WindowBreakPresentation::look_parameters(const WindowSet& set) {
     }
     // The window server knows whether the desktop prefers dark; "system" is resolved there.
     if (settings.break_windows_follow_theme) parameters += "&theme=" + std::string(model::text_of(m_settings.theme()));
+    if (settings.fade_in_break_windows && !settings.reduced_motion) parameters += "&fade=1";
     return parameters;
 }
 

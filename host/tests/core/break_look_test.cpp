@@ -77,6 +77,34 @@ TEST_F(BreakLook, TheDefaultsAddNothingToTheBreaksAddress) {
     const std::string& url = window_service.created[0].options.url;
     EXPECT_FALSE(parameter(url, "idea")) << url;
     EXPECT_FALSE(parameter(url, "theme")) << url;
+    EXPECT_FALSE(parameter(url, "fade")) << url;
+}
+
+TEST_F(BreakLook, TheFadeInIsAskedForOnlyWhenOnAndMotionIsNotReduced) {
+    struct Case {
+        bool fade;
+        bool reduced_motion;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, false, std::nullopt},
+        {true, false, "1"},
+        {true, true, std::nullopt},
+        {false, true, std::nullopt},
+    };
+    set_breaks(json::array({make_break("water", 45)}));
+    for (const auto& c : cases) {
+        set_stored_state(
+            json{{"nextTriggerTimes", {{"water", clock.now() + second}}}, {"activeBreakSession", nullptr}});
+        restart();
+        settings->update({{"fadeInBreakWindows", c.fade}, {"reducedMotion", c.reduced_motion}});
+        window_service.created.clear();
+        run_for(second);
+        ASSERT_FALSE(window_service.created.empty());
+        EXPECT_EQ(parameter(window_service.created.back().options.url, "fade"), c.expected)
+            << c.fade << " " << c.reduced_motion;
+        for (const auto& label : window_service.open_labels()) window_service.destroy(label);
+    }
 }
 
 TEST_F(BreakLook, OneIdeaPerBreakOnEveryScreenAndAgainWhenTheScreensChange) {

@@ -17,6 +17,9 @@ TEST(BreakLook, TheAddressCarriesTheIdeaAndTheThemeOnlyWhenTheCoreGaveThem) {
         "&theme=system");
     EXPECT_EQ(full.idea, "Blink slowly, \xE2\x9C\x93");
     EXPECT_EQ(full.theme, "system");
+    EXPECT_FALSE(plain.fade_in);
+    EXPECT_TRUE(read_break_look("/?window=break&fade=1").fade_in);
+    EXPECT_FALSE(read_break_look("/?window=break&fade=yes").fade_in);
     // An empty idea is no line at all.
     EXPECT_FALSE(read_break_look("/?window=break&idea=").idea);
 }

@@ -1,5 +1,7 @@
 #include "ui/break/break_clock.hpp"
 
+#include "core/base/text_fill.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -160,7 +162,9 @@ double window_lock_seconds(const BreakParameters& parameters, double lock_second
     return std::max(lock_seconds, (*parameters.end_time - *parameters.start_time) / 1000);
 }
 
-std::string postpone_label(int minutes) { return "Postpone " + std::to_string(minutes) + " min"; }
+std::string postpone_label(int minutes, const std::string& text) {
+    return calmora::text::fill(text, "minutes", std::to_string(minutes));
+}
 
 double skip_allowed_at(double start_time, double lock_seconds) { return start_time + lock_seconds * 1000; }
 
@@ -178,10 +182,8 @@ std::string format_countdown(double remaining) {
     return text;
 }
 
-std::string skip_text(double wait) {
-    char text[48];
-    std::snprintf(text, sizeof text, "Skip in %llds", static_cast<long long>(wait));
-    return text;
+std::string skip_text(double wait, const std::string& text) {
+    return calmora::text::fill(text, "seconds", std::to_string(static_cast<long long>(wait)));
 }
 
 double progress_percent(double remaining, double total) {

@@ -25,9 +25,6 @@ struct BreakParameters {
     std::optional<int> postpone_minutes;
 };
 
-// What a strict break's window says, once, where a break's skip text would stand.
-inline constexpr const char* strict_text = "This break is strict and ends on its own.";
-
 struct BreakInfo {
     std::string name;
     std::string description;
@@ -56,7 +53,7 @@ double skip_lock_seconds(const nlohmann::json* definition, double default_skip_l
 // The lock the window keeps: a strict break's runs to the break's end.
 double window_lock_seconds(const BreakParameters& parameters, double lock_seconds);
 // "Postpone 5 min".
-std::string postpone_label(int minutes);
+std::string postpone_label(int minutes, const std::string& text = "Postpone {minutes} min");
 double skip_allowed_at(double start_time, double lock_seconds);
 double total_seconds(double start_time, double end_time);
 // Seconds left, rounded up; 0 or less means the break is over.
@@ -66,7 +63,7 @@ double skip_wait(double allowed_at, double now);
 // "mm:ss", the minutes at least two digits.
 std::string format_countdown(double remaining);
 // "Skip in 42s": the lock's text while it lasts.
-std::string skip_text(double wait);
+std::string skip_text(double wait, const std::string& text = "Skip in {seconds}s");
 // How far the break has come, 0 to 100.
 double progress_percent(double remaining, double total);
 // Steps of the fill's one-second glide: one for each device pixel it moves, at most 60.

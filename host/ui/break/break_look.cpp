@@ -18,6 +18,7 @@ BreakLook read_break_look(std::string_view address) {
     look.idea = break_clock::address_parameter(address, "idea");
     if (look.idea && look.idea->empty()) look.idea.reset();
     look.theme = break_clock::address_parameter(address, "theme");
+    look.fade_in = break_clock::address_parameter(address, "fade") == std::optional<std::string>("1");
     return look;
 }
 

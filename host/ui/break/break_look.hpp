@@ -18,6 +18,8 @@ struct BreakLook {
     // The main window's theme ("light", "dark" or "system") when break windows follow it; none
     // when they show the light set, as they always did.
     std::optional<std::string> theme;
+    // The content fades in over its first second ("&fade=1"); without it, it shows at once.
+    bool fade_in = false;
 };
 
 // The window's address inside the page ("/?window=break&...&idea=...&theme=...").

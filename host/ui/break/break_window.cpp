@@ -23,6 +23,8 @@ using nlohmann::json;
 namespace clock = break_clock;
 
 constexpr const char* skip_announcement = N_("You can skip the break now.");
+// Said once, in place of the skip lock's countdown, in a strict break.
+constexpr const char* strict_text = N_("This break is strict and ends on its own.");
 
 void add_style_sheet(const char* sheet, const char* which) {
     GtkCssProvider* provider = gtk_css_provider_new();
@@ -229,7 +231,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
 // "Postpone 5 min" under the skip area, in the skip button's look; Alt+P presses it.
 void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
     Widgets& w = *m_widgets;
-    const std::string label = clock::postpone_label(*m_parameters.postpone_minutes);
+    const std::string label = clock::postpone_label(*m_parameters.postpone_minutes, _("Postpone {minutes} min"));
     w.postpone_button = gtk_button_new_with_mnemonic(("_" + label).c_str());
     add_class(w.postpone_button, "break-view__skip-button");
     set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.postpone_button))), "break-view__skip-button");
@@ -324,7 +326,7 @@ void BreakWindow::set_up() {
         clock::window_lock_seconds(m_parameters, clock::skip_lock_seconds(definition, default_skip_lock()));
     if (m_parameters.strict) {
         // Said once, in place of the lock's countdown; no skip control ever follows.
-        gtk_label_set_text(GTK_LABEL(w.skip_text), clock::strict_text);
+        gtk_label_set_text(GTK_LABEL(w.skip_text), _(strict_text));
         show_skip_area(false);
     }
     m_still = reduced_motion();
@@ -364,7 +366,7 @@ void BreakWindow::update() {
     }
     if (!m_parameters.strict && wait != m_shown_skip_wait) {
         m_shown_skip_wait = wait;
-        if (wait > 0) gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait).c_str());
+        if (wait > 0) gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait, _("Skip in {seconds}s")).c_str());
         show_skip_area(wait <= 0);
     }
     // The fade's first step is set before the content first shows; the fitting measures it shown,
@@ -417,7 +419,8 @@ void BreakWindow::fit_to_screen() {
 // The countdown and the skip lock run from the break's start all the same.
 std::optional<double> BreakWindow::fade_in(double now) {
     if (!m_shown_since) m_shown_since = now;
-    const clock::Step fade = m_still ? clock::Step{1, 0} : break_look::fade_in_at(now - *m_shown_since);
+    const clock::Step fade =
+        m_still || !m_look.fade_in ? clock::Step{1, 0} : break_look::fade_in_at(now - *m_shown_since);
     if (fade.value != m_shown_fade) {
         m_shown_fade = fade.value;
         gtk_widget_set_opacity(m_widgets->column, fade.value);

@@ -47,6 +47,8 @@ export interface GlobalSettings {
   // while the main window's theme is dark.
   showBreakIdeas: boolean;
   breakWindowsFollowTheme: boolean;
+  // Break windows fade in over their first second (never with reduced motion).
+  fadeInBreakWindows: boolean;
 }
 
 export const breakIcons = ['Coffee', 'Eye', 'Footprints', 'Move', 'Users', 'Moon', 'Heart', 'Bath'] as const;

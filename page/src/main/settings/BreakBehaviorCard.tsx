@@ -20,16 +20,22 @@ export function BreakBehaviorCard({ settings, update }: SettingsSectionProps) {
         onPressedChange={(reducedMotion) => update({ reducedMotion })}
       />
       <SwitchRow
-        label="Show Ideas During Breaks"
-        hint="Suggest something to do under the break's description."
+        label={t('Show Ideas During Breaks')}
+        hint={t('Suggest something to do under the break\'s description.')}
         pressed={settings.showBreakIdeas}
         onPressedChange={(showBreakIdeas) => update({ showBreakIdeas })}
       />
       <SwitchRow
-        label="Break Windows Follow the Theme"
-        hint="Show breaks in dark colours while Calmora's theme is dark."
+        label={t('Break Windows Follow the Theme')}
+        hint={t('Show breaks in dark colours while Calmora\'s theme is dark.')}
         pressed={settings.breakWindowsFollowTheme}
         onPressedChange={(breakWindowsFollowTheme) => update({ breakWindowsFollowTheme })}
+      />
+      <SwitchRow
+        label={t('Fade In Break Windows')}
+        hint={t('Let a break window appear gently over a second.')}
+        pressed={settings.fadeInBreakWindows}
+        onPressedChange={(fadeInBreakWindows) => update({ fadeInBreakWindows })}
       />
       <div class="settings-block settings-block--ruled">
         <NumberField

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { call, isInHost } from '../../bridge';
 import { Button } from '../../kit';
+import { t } from '../../i18n';
 
 // Asked each time the view opens: the person may have switched the desktop's reminders since.
 function useDesktopReminders(): boolean {
@@ -30,9 +31,9 @@ export function DesktopRemindersLine() {
     call('wellbeing.openSettings').catch((error: unknown) => console.error('Failed to open the Wellbeing settings:', error));
   return (
     <div class="settings-row settings-row--wrap settings-desktop-reminders" role="note">
-      <p class="settings-hint">GNOME's own break reminders are on as well.</p>
+      <p class="settings-hint">{t("GNOME's own break reminders are on as well.")}</p>
       <Button size="sm" variant="outline" onClick={() => void openPanel()}>
-        Open Wellbeing Settings
+        {t('Open Wellbeing Settings')}
       </Button>
     </div>
   );

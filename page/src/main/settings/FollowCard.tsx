@@ -36,8 +36,8 @@ export function FollowCard({ settings, update }: SettingsSectionProps) {
         onPressedChange={(holdDuringFullscreen) => update({ holdDuringFullscreen })}
       />
       <SwitchRow
-        label="Wait for a Pause in Typing"
-        hint="A break that comes due while you type waits until you stop for a moment, half a minute at most."
+        label={t('Wait for a Pause in Typing')}
+        hint={t('A break that comes due while you type waits until you stop for a moment, half a minute at most.')}
         pressed={settings.waitForTypingPause}
         onPressedChange={(waitForTypingPause) => update({ waitForTypingPause })}
       />

@@ -72,6 +72,7 @@ describe('each control writes its one field at once', () => {
     ['Reduced Motion', () => fireEvent.click(switchNamed('Reduced Motion')), { reducedMotion: true }],
     ['Show Ideas During Breaks', () => fireEvent.click(switchNamed('Show Ideas During Breaks')), { showBreakIdeas: true }],
     ['Break Windows Follow the Theme', () => fireEvent.click(switchNamed('Break Windows Follow the Theme')), { breakWindowsFollowTheme: true }],
+    ['Fade In Break Windows', () => fireEvent.click(switchNamed('Fade In Break Windows')), { fadeInBreakWindows: true }],
     ['an emptied skip lock', () => type('Default Skip Lock (Seconds)', ''), { defaultSkipLockDuration: 0 }],
     ['a typed skip lock', () => type('Default Skip Lock (Seconds)', '90'), { defaultSkipLockDuration: 90 }],
     ['Sunday', () => fireEvent.click(screen.getByRole('button', { name: 'Sunday' })), { workingHours: { ...workingHours, activeDays: [0, 1, 2, 3, 4, 5] } }],
