@@ -23,6 +23,7 @@ xgettext "${common[@]}" --language=C++ --keyword=_ --keyword=N_ --keyword=C_:1c,
 xgettext "${common[@]}" --language=Desktop -k --keyword=Name --keyword=GenericName --keyword=Comment --keyword=Keywords \
     --output="$work/desktop.pot" packaging/application.desktop.in
 # The product's name is filled in by the build (Name=@PROJECT_NAME@) and never translated.
+sed -i 's/charset=CHARSET/charset=UTF-8/' "$work/desktop.pot"
 msggrep --invert-match --msgid --regexp='^@PROJECT_NAME@$' --no-wrap --output-file="$work/desktop.pot" "$work/desktop.pot"
 xgettext "${common[@]}" --its=/usr/share/gettext/its/metainfo.its --output="$work/metainfo.pot" \
     packaging/application.metainfo.xml.in
