@@ -366,7 +366,8 @@ void BreakWindow::update() {
     }
     if (!m_parameters.strict && wait != m_shown_skip_wait) {
         m_shown_skip_wait = wait;
-        if (wait > 0) gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait, _("Skip in {seconds}s")).c_str());
+        if (wait > 0)
+            gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait, _("Skip in {seconds}s")).c_str());
         show_skip_area(wait <= 0);
     }
     // The fade's first step is set before the content first shows; the fitting measures it shown,
