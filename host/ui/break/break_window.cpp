@@ -232,7 +232,9 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
 void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
     Widgets& w = *m_widgets;
     const std::string label = clock::postpone_label(*m_parameters.postpone_minutes, _("Postpone {minutes} min"));
-    w.postpone_button = gtk_button_new_with_mnemonic(("_" + label).c_str());
+    // Alt+P is handled by the window's keys (on_key_press), in every language: a mnemonic would
+    // take the translated label's first letter, or a digit.
+    w.postpone_button = gtk_button_new_with_label(label.c_str());
     add_class(w.postpone_button, "break-view__skip-button");
     set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.postpone_button))), "break-view__skip-button");
     gtk_widget_set_halign(w.postpone_button, GTK_ALIGN_CENTER);
@@ -501,10 +503,35 @@ void BreakWindow::destroy() {
     if (m_window) gtk_widget_destroy(m_window);
 }
 
+namespace {
+
+// Alt with the key that types "p" in any of the keyboard's layouts, so that Alt+P postpones
+// with a Cyrillic, Greek or Hebrew layout too.
+bool is_alt_p(const GdkEventKey* event) {
+    constexpr auto modifiers = GDK_MOD1_MASK | GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK;
+    if ((event->state & modifiers) != GDK_MOD1_MASK) return false;
+    if (gdk_keyval_to_lower(event->keyval) == GDK_KEY_p) return true;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    bool found = false;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
+    if (gdk_keymap_get_entries_for_keyval(keymap, GDK_KEY_p, &keys, &count)) {
+        for (gint i = 0; i < count && !found; ++i) found = keys[i].keycode == event->hardware_keycode;
+        g_free(keys);
+    }
+    return found;
+}
+
+}  // namespace
+
 gboolean BreakWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* window = static_cast<BreakWindow*>(self);
     // Keys count from set-up on, once the records have come.
     if (window->m_loads_pending > 0) return FALSE;
+    if (window->m_widgets && window->m_widgets->postpone_button && is_alt_p(event)) {
+        gtk_button_clicked(GTK_BUTTON(window->m_widgets->postpone_button));
+        return TRUE;
+    }
     clock::Key key = clock::Key::other;
     if (event->keyval == GDK_KEY_Escape) key = clock::Key::escape;
     if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter)
