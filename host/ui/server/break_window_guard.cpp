@@ -102,13 +102,18 @@ bool BreakWindowGuard::some_break_window_has_keyboard() const {
 }
 
 // Whether the window manager's active window is a break window; true where the desktop does not
-// tell (Wayland), which also ends the checks there.
+// tell (Wayland), which also ends the checks there, and while it names none.
 bool BreakWindowGuard::desktop_focus_in_break_windows() {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GdkWindow* active = gdk_screen_get_active_window(gtk_window_get_screen(m_window));
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (!active) {
-        m_desktop_tells_focus = false;
+        // While the focus moves the window manager names no window for a moment; only a desktop
+        // that never names one ends the checks.
+        GdkScreen* screen = gtk_window_get_screen(m_window);
+        if (!GDK_IS_X11_SCREEN(screen) ||
+            !gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+            m_desktop_tells_focus = false;
         return true;
     }
     bool ours = false;
