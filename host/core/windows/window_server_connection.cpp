@@ -11,7 +11,6 @@
 #include <glib-unix.h>
 
 #include "core/base/log.hpp"
-#include "core/system/heap_release.hpp"
 
 namespace calmora::windows {
 namespace {
@@ -197,9 +196,6 @@ void WindowServerConnection::on_child_exit(GPid pid, gint status, gpointer data)
     self->close_socket();
     self->forget();
     if (self->on_lost) self->on_lost(describe_end(status));
-    // The window server ends after a break or when the last window closes: what its messages
-    // took is free now, and the core waits until the next one.
-    system::release_free_heap();
 }
 
 void WindowServerConnection::broken() {
