@@ -35,6 +35,12 @@ BreakIcon::~BreakIcon() {
     g_signal_handlers_disconnect_by_data(m_area, this);
     g_object_unref(m_area);
     if (m_picture) g_object_unref(m_picture);
+    drop_surface();
+}
+
+void BreakIcon::drop_surface() {
+    if (m_surface) cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
 }
 
 void BreakIcon::set_key(const std::string& key) {
@@ -48,6 +54,7 @@ GdkPixbuf* BreakIcon::picture(int scale, const GdkRGBA& colour) {
         return m_picture;
     if (m_picture) g_object_unref(m_picture);
     m_picture = nullptr;
+    drop_surface();
     m_picture_key = m_key;
     m_picture_scale = scale;
     m_picture_colour = colour;
@@ -87,10 +94,21 @@ gboolean BreakIcon::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
     const int scale = gtk_widget_get_scale_factor(widget);
     GdkPixbuf* picture = icon->picture(scale, colour);
     if (!picture) return FALSE;
-    cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(picture, scale, gtk_widget_get_window(widget));
-    cairo_set_source_surface(cr, surface, 0, 0);
+    // The pulse draws the badge several times a second: the picture goes to a surface of the
+    // kind being drawn on (on X11, one the display server holds) once, not at every frame.
+    if (!icon->m_surface) {
+        cairo_surface_t* image = gdk_cairo_surface_create_from_pixbuf(picture, scale, gtk_widget_get_window(widget));
+        icon->m_surface =
+            cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR_ALPHA, icon->m_size, icon->m_size);
+        cairo_t* copy = cairo_create(icon->m_surface);
+        cairo_set_source_surface(copy, image, 0, 0);
+        cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(copy);
+        cairo_destroy(copy);
+        cairo_surface_destroy(image);
+    }
+    cairo_set_source_surface(cr, icon->m_surface, 0, 0);
     cairo_paint(cr);
-    cairo_surface_destroy(surface);
     return FALSE;
 }
 

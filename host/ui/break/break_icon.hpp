@@ -24,6 +24,7 @@ public:
 private:
     static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
     GdkPixbuf* picture(int scale, const GdkRGBA& colour);
+    void drop_surface();
 
     GtkWidget* m_area;
     int m_size;
@@ -33,6 +34,8 @@ private:
     std::string m_picture_key;
     int m_picture_scale = 0;
     GdkRGBA m_picture_colour{};
+    // The picture as the window's surfaces take it, made at its first drawing.
+    cairo_surface_t* m_surface = nullptr;
 };
 
 }  // namespace calmora::ui

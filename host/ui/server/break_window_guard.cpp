@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gdk/gdkx.h>
+
 #include "core/base/log.hpp"
 
 namespace calmora::ui {
@@ -20,7 +22,8 @@ constexpr guint focus_check_delay_ms = 150;
 // still running) is asked for again this often while the lock runs.
 constexpr guint keyboard_retry_ms = 100;
 // While its keyboard grab runs, GTK hears of no focus change of an X11 window; the window
-// manager's active window still tells whether the break has the focus.
+// manager's active window still tells whether the break has the focus. It is first looked at
+// this long after the keyboard was taken, then whenever it changes.
 constexpr guint active_window_check_ms = 250;
 
 // Every guarded window of the process: the keyboard belongs to the set, not to one window.
@@ -81,8 +84,8 @@ BreakWindowGuard::BreakWindowGuard(GtkWindow* window, gint64 keyboard_held_until
 }
 
 BreakWindowGuard::~BreakWindowGuard() {
-    for (guint source :
-         {m_bring_back_source, m_keyboard_source, m_focus_check_source, m_lock_end_source, m_active_window_source})
+    stop_watching_desktop_focus();
+    for (guint source : {m_bring_back_source, m_keyboard_source, m_focus_check_source, m_lock_end_source})
         if (source) g_source_remove(source);
     g_signal_handlers_disconnect_by_data(m_window, this);
     auto& windows = guarded_windows();
@@ -99,13 +102,18 @@ bool BreakWindowGuard::some_break_window_has_keyboard() const {
 }
 
 // Whether the window manager's active window is a break window; true where the desktop does not
-// tell (Wayland), which also ends the checks there.
+// tell (Wayland), which also ends the checks there, and while it names none.
 bool BreakWindowGuard::desktop_focus_in_break_windows() {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GdkWindow* active = gdk_screen_get_active_window(gtk_window_get_screen(m_window));
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (!active) {
-        m_desktop_tells_focus = false;
+        // While the focus moves the window manager names no window for a moment; only a desktop
+        // that never names one ends the checks.
+        GdkScreen* screen = gtk_window_get_screen(m_window);
+        if (!GDK_IS_X11_SCREEN(screen) ||
+            !gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+            m_desktop_tells_focus = false;
         return true;
     }
     bool ours = false;
@@ -116,21 +124,57 @@ bool BreakWindowGuard::desktop_focus_in_break_windows() {
 }
 
 void BreakWindowGuard::watch_desktop_focus() {
-    if (m_active_window_source || !m_desktop_tells_focus) return;
-    m_active_window_source = g_timeout_add(
-        active_window_check_ms,
+    if (!m_desktop_tells_focus) return;
+    // Taken again after an escape: looked at once more when the window manager has settled.
+    if (m_watching_desktop_focus) {
+        check_desktop_focus_after(active_window_check_ms);
+        return;
+    }
+    // The window manager announces each new active window on the root window: the check runs
+    // when it changes, not on a timer that wakes the break window while nothing happens.
+    GdkWindow* root = gdk_screen_get_root_window(gtk_window_get_screen(m_window));
+    if (!GDK_IS_X11_WINDOW(root)) return;
+    m_watching_desktop_focus = true;
+    gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_add_filter(root, on_root_event, this);
+    // The first look waits for the window manager to finish activating the window just shown.
+    check_desktop_focus_after(active_window_check_ms);
+}
+
+void BreakWindowGuard::stop_watching_desktop_focus() {
+    if (m_active_window_source) g_source_remove(m_active_window_source);
+    m_active_window_source = 0;
+    if (!m_watching_desktop_focus) return;
+    m_watching_desktop_focus = false;
+    gdk_window_remove_filter(gdk_screen_get_root_window(gtk_window_get_screen(m_window)), on_root_event, this);
+}
+
+void BreakWindowGuard::check_desktop_focus_after(guint delay_ms) {
+    start_timeout(
+        m_active_window_source, delay_ms,
         [](gpointer self) -> gboolean {
             auto* guard = static_cast<BreakWindowGuard*>(self);
+            guard->m_active_window_source = 0;
             if (!guard->keyboard_held() || !guard->m_desktop_tells_focus) {
-                guard->m_active_window_source = 0;
+                guard->stop_watching_desktop_focus();
                 return G_SOURCE_REMOVE;
             }
             if (guard->m_has_keyboard && gtk_widget_get_mapped(GTK_WIDGET(guard->m_window)) &&
                 !guard->desktop_focus_in_break_windows())
                 guard->escape("lost the focus");
-            return G_SOURCE_CONTINUE;
+            return G_SOURCE_REMOVE;
         },
         this);
+}
+
+GdkFilterReturn BreakWindowGuard::on_root_event(GdkXEvent* native, GdkEvent*, gpointer self) {
+    auto* guard = static_cast<BreakWindowGuard*>(self);
+    const auto* event = static_cast<const XEvent*>(native);
+    if (event->type == PropertyNotify &&
+        event->xproperty.atom == gdk_x11_get_xatom_by_name_for_display(
+                                     gtk_widget_get_display(GTK_WIDGET(guard->m_window)), "_NET_ACTIVE_WINDOW"))
+        guard->check_desktop_focus_after(0);
+    return GDK_FILTER_CONTINUE;
 }
 
 void BreakWindowGuard::escape(const char* how) {
@@ -194,6 +238,7 @@ void BreakWindowGuard::check_keyboard_later() {
 // Once the break may be skipped, the person may also look elsewhere: the window stays on
 // screen but gives the keyboard back.
 void BreakWindowGuard::lock_ran_out() {
+    stop_watching_desktop_focus();
     if (m_keyboard_source) g_source_remove(m_keyboard_source);
     m_keyboard_source = 0;
     if (m_has_keyboard) m_placement.release_keyboard(m_window);

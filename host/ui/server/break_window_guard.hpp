@@ -28,6 +28,8 @@ private:
     bool some_break_window_has_keyboard() const;
     bool desktop_focus_in_break_windows();
     void watch_desktop_focus();
+    void stop_watching_desktop_focus();
+    void check_desktop_focus_after(guint delay_ms);
     void escape(const char* how);
     void bring_back();
     void take_keyboard();
@@ -42,6 +44,7 @@ private:
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_visibility(GtkWidget* widget, GdkEventVisibility* event, gpointer self);
     static gboolean on_grab_broken(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent* event, gpointer self);
 
     GtkWindow* m_window;
     gint64 m_keyboard_held_until_us;
@@ -56,6 +59,7 @@ private:
     guint m_focus_check_source = 0;
     guint m_lock_end_source = 0;
     guint m_active_window_source = 0;
+    bool m_watching_desktop_focus = false;
     bool m_desktop_tells_focus = true;
 };
 

@@ -40,7 +40,7 @@ WebKitSettings* PageContext::settings() {
 
 WebKitWebContext* PageContext::acquire() {
     if (m_context) return m_context;
-    m_context = webkit_web_context_new_ephemeral();
+    m_context = web_engine::new_context();
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     const std::string scheme(page_scheme);
     webkit_web_context_register_uri_scheme(m_context, scheme.c_str(), serve_request, this, nullptr);

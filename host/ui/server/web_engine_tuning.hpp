@@ -23,4 +23,10 @@ void prepare_environment();
 // The rendering settings every view shares.
 void configure(WebKitSettings* settings);
 
+// A web context that keeps nothing on disk and costs a still page as little as WebKit allows:
+// its processes check the memory they use seldom, and each web process loads the module beside
+// this program that stops WebKit's allocator scavenger there once the page has settled; this
+// process stops its own the same way.
+WebKitWebContext* new_context();
+
 }  // namespace calmora::ui::web_engine
