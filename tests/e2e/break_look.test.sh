@@ -32,7 +32,7 @@ dark() { grep -qiE '^#(09090B|090909090B0B)$' <<<"$1"; }
 extra_labels() { e2e_atspi names label | grep -vxF -e "$1" | grep -v '^Skip in ' | grep -v '^$'; }
 # Whether $1 is one of the ideas for eyes, as the core's table has them.
 eyes_idea() {
-  grep -qF "{IdeaKind::eyes, \"$1\"}" "$E2E_ROOT/host/core/scheduler/break_ideas.cpp"
+  grep -qF "{IdeaKind::eyes, N_(\"$1\")}" "$E2E_ROOT/host/core/scheduler/break_ideas.cpp"
 }
 description='Stand up and look out of the window.'
 short='{"durationSeconds": 600, "skipAfterSeconds": 500}'
