@@ -56,6 +56,32 @@ return new Date(day + "T12:00:00Z").getUTCDay()')" = "$first_weekday"
 run_language German de_DE.UTF-8 de ltr "Hier ist Ihre Übersicht für heute." "Trinkpause" "Montag" 1 "09:00"
 run_language Arabic ar_EG.UTF-8 ar rtl "إليك ملخص عافيتك لهذا اليوم." "استراحة ماء" "السبت" 6 "09:00 ص"
 
+# The break window in German, Japanese and Arabic: its buttons by their translated names (read from
+# the catalogues), and a picture of each.
+translated() {
+  node -e 'const fs = require("fs"); const po = require(process.argv[1]).po.parse(fs.readFileSync(process.argv[2]));
+const entry = po.translations[""][process.argv[3]]; process.stdout.write(entry ? entry.msgstr[0] : "");' \
+    "$E2E_ROOT/page/node_modules/gettext-parser" "$E2E_ROOT/po/$1.po" "$2"
+}
+break_in() {
+  local name=$1 locale=$2 lang=$3 skip postpone
+  skip=$(translated "$lang" 'Skip Break')
+  postpone=$(translated "$lang" 'Postpone {minutes} min')
+  postpone=${postpone//\{minutes\}/5}
+  [[ -d $LOCPATH/$locale ]] || localedef -i "${locale%.*}" -f UTF-8 "$LOCPATH/$locale"
+  e2e_prepare_store 3 '{"displayTarget": "primary", "showBreakIdeas": true, "allowPostponing": true}' \
+    '{"skipAfterSeconds": 0, "durationSeconds": 120}'
+  LANG=$locale LC_ALL= LANGUAGE= e2e_start_calmora
+  check "$name: the break window comes" e2e_window_shown '^Break Time$' 30
+  check "$name: it offers \"$skip\"" e2e_atspi wait 'push button' "$skip" 20
+  check "$name: and \"$postpone\"" e2e_atspi wait 'push button' "$postpone" 20
+  import -window root "$out/languages-$lang-break.png"
+  e2e_stop_calmora
+}
+break_in German de_DE.UTF-8 de
+break_in Japanese ja_JP.UTF-8 ja
+break_in Arabic ar_EG.UTF-8 ar
+
 # The core's notice in German through the notification server; the break's name is the user's.
 : > "$E2E_NOTIFICATIONS"
 e2e_prepare_store 125 '{"displayTarget": "primary"}'
