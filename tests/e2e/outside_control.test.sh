@@ -83,7 +83,9 @@ check "for an hour ($((ends - now)) s)" test $((ends - now)) -ge 3590 -a $((ends
 check "the waybar module says so" bash -c "'$E2E_ROOT/packaging/waybar/calmora-next-break.sh' | head -n1 | grep -q '^Paused until '"
 gapplication action "$app_id" resume
 check "gapplication action resume resumes" test "$(property Paused)" = false
-check "the waybar module shows the next break" \
+# The next break's due time is published again at the first tick after the resume; waybar asks
+# every few seconds.
+check "the waybar module shows the next break" e2e_wait_until 5 \
   bash -c "'$E2E_ROOT/packaging/waybar/calmora-next-break.sh' | head -n1 | grep -qE '^Test Break in (59|60) min$'"
 
 busctl --user call "$app_id" "$object" "$scheduler" Pause x 600
