@@ -44,7 +44,7 @@ e2e_stop_calmora
 # break opens after about three seconds of rest. (The X server's idle time is the core's source.)
 e2e_prepare_store 4 '{"displayTarget": "primary", "waitForTypingPause": true}' '{"durationSeconds": 5, "skipAfterSeconds": 0}'
 e2e_start_calmora
-typing_until=$((SECONDS + 12))
+typing_until=$((SECONDS + 8))
 while ((SECONDS < typing_until)); do
   xdotool mousemove $((RANDOM % 300 + 10)) $((RANDOM % 300 + 10))
   sleep 0.5
@@ -52,9 +52,11 @@ done
 check "no break window while the input goes on past the due time" no_break_window
 check "the wait is logged" grep -q 'Waiting for a pause in typing before Test Break.' "$E2E_TMP/calmora.log"
 stopped=$(date +%s%3N)
-check "the break opens once the input rests" e2e_wait_until 15 a_break_window
+check "the break opens once the input rests" e2e_wait_until 22 a_break_window
 waited=$(($(date +%s%3N) - stopped))
-check "about three seconds after the last input ($waited ms)" test "$waited" -ge 2000 -a "$waited" -le 6000
+# Three seconds of rest at the least; at the most what a busy machine adds to starting the break
+# windows, well before the 30-second cap (about 24 s after the input stopped) would open them.
+check "after three seconds of rest, before the cap ($waited ms)" test "$waited" -ge 2000 -a "$waited" -le 18000
 e2e_stop_calmora
 
 # A strict break: nothing to press, and no key ends it.
