@@ -43,7 +43,9 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
-def find_all(role, name):
+def our_nodes(keep, take=lambda node: node):
+    """take(node) of every accessible node of Calmora's applications for which keep(node) holds
+    (both inside the walk, whose nodes may go away meanwhile)."""
     found = []
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
@@ -51,25 +53,19 @@ def find_all(role, name):
         if application is None or application.name != APPLICATION:
             continue
         try:
-            found += [node for node in nodes(application) if node.getRole() == role and node.name == name]
+            found += [take(node) for node in nodes(application) if keep(node)]
         except Exception:
             # The tree changes while it is walked; the next poll sees it settled.
             pass
     return found
 
 
+def find_all(role, name):
+    return our_nodes(lambda node: node.getRole() == role and node.name == name)
+
+
 def showing_names(role):
-    names = []
-    desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        application = desktop.getChildAtIndex(index)
-        if application is None or application.name != APPLICATION:
-            continue
-        try:
-            names += [node.name for node in nodes(application) if node.getRole() == role and showing(node)]
-        except Exception:
-            pass
-    return names
+    return our_nodes(lambda node: node.getRole() == role and showing(node), lambda node: node.name)
 
 
 def find(role, name):
