@@ -24,7 +24,7 @@
 #include "ui/server/descriptor_limit.hpp"
 #include "ui/server/display_connection.hpp"
 #include "ui/server/parent_watch.hpp"
-#include "ui/server/web_engine_tuning.hpp"
+#include "ui/server/gtk_start.hpp"
 #include "core/base/translation.hpp"
 #include "ui/server/window_server.hpp"
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     g_set_prgname(CALMORA_APPLICATION_ID);
 
     int gtk_argc = 1;
-    if (!calmora::ui::web_engine::init_gtk_without_gl(&gtk_argc, &argv)) {
+    if (!calmora::ui::init_gtk_without_gl(&gtk_argc, &argv)) {
         calmora::log::error("calmora-ui cannot open the display");
         return 1;
     }

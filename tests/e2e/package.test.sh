@@ -31,7 +31,7 @@ DESTDIR=$staged cmake --install "$E2E_BUILD" --prefix /opt/calmora >/dev/null
 prefix=$staged/opt/calmora
 installed() { local path; for path in "$@"; do [[ -f $prefix/$path ]] || { echo "missing $path"; return 1; }; done; }
 check "make install puts the programs, the entry, the data, the icons and the manual in place" installed \
-  bin/calmora libexec/calmora/calmora-ui libexec/calmora/web-extensions/libcalmora-web-process-tuning.so \
+  bin/calmora libexec/calmora/calmora-ui libexec/calmora/libcalmora-web-windows.so libexec/calmora/web-extensions/libcalmora-web-process-tuning.so \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml share/dbus-1/services/$app_id.service \
   share/man/man1/calmora.1 share/icons/hicolor/{32x32,128x128,128x128@2,256x256}/apps/$app_id.png
 # KWin finds the entry (and with it the window list it asks for) by the program's full path.

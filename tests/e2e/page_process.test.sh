@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A break window starts no web engine at all. A page window (the main window) whose web process
+# A break window starts no web engine at all: no web or network process, and the window server
+# does not even map WebKit's libraries. A page window (the main window) whose web process
 # dies loads its page again and says so once in the log; if the page dies again soon after, the
 # window is closed.
 source "$(dirname "$0")/lib/session.sh"
@@ -17,6 +18,10 @@ check "a break window opens" e2e_window_shown '^Break Time$' 30
 sleep 2
 check "with no web process" test -z "$(web_process)"
 check "and no network process" test -z "$(network_process)"
+# The web windows' module brings WebKit, and only a web window loads it.
+ui_maps_web_engine() { grep -qE '/libwebkit2gtk|/libjavascriptcoregtk|/libcalmora-web-windows' "/proc/$(e2e_ui_pid)/maps"; }
+ui_maps_no_web_engine() { ! ui_maps_web_engine; }
+check "and the window server maps no web engine" ui_maps_no_web_engine
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 
 e2e_prepare_store 3600 '{"startMinimized": false}'
@@ -48,6 +53,7 @@ web_process_without_our_switches() {
   ! grep -qE '^(GDK_GL|__EGL_VENDOR_LIBRARY_FILENAMES)=' <<<"$environment"
 }
 check "the window server loads no GL driver" ui_without_gl_driver
+check "the main window has loaded the web engine" ui_maps_web_engine
 check "the web process starts without the window server's GL switches" web_process_without_our_switches
 
 kill -KILL "$first"

@@ -11,8 +11,6 @@
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
 
-typedef struct _WebKitWebView WebKitWebView;
-
 namespace calmora::ui {
 
 class ServerWindow {
@@ -23,8 +21,8 @@ public:
     virtual const std::string& label() const = 0;
     virtual GtkWindow* gtk_window() const = 0;
     virtual bool is_visible() const = 0;
-    // The web view that shows the window's page; null for a window drawn natively.
-    virtual WebKitWebView* view() const { return nullptr; }
+    // Whether a web view shows the window's page; not for a window drawn natively.
+    virtual bool shows_page() const { return false; }
 
     virtual void show() = 0;
     virtual void hide() = 0;

@@ -1,9 +1,10 @@
 #include "ui/server/window_placement.hpp"
 
 #include <gtk-layer-shell/gtk-layer-shell.h>
-#include <webkit2/webkit2.h>
 
 #include <vector>
+
+#include "ui/server/outside_click.hpp"
 
 namespace calmora::ui {
 namespace {
@@ -42,12 +43,8 @@ private:
     static gboolean on_press(GtkWidget*, GdkEvent*, gpointer self) {
         auto* catcher = static_cast<OutsideClickCatcher*>(self);
         // The page puts its panel away when its window loses the focus; a desktop that gave the
-        // panel no keyboard (or keeps it there) never says so, so the page is told here.
-        GtkWidget* view = gtk_bin_get_child(GTK_BIN(catcher->m_panel));
-        if (!WEBKIT_IS_WEB_VIEW(view)) return TRUE;
-        static constexpr char lost_focus[] = "window.dispatchEvent(new FocusEvent('blur'));";
-        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), lost_focus, -1, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr);
+        // panel no keyboard (or keeps it there) never says so, so the window is told here.
+        outside_click::tell(GTK_WINDOW(catcher->m_panel));
         return TRUE;
     }
     static gboolean on_draw(GtkWidget*, cairo_t* cairo, gpointer) {

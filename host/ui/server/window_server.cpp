@@ -29,7 +29,7 @@ void set_default_icon(std::span<const std::uint8_t> png) {
 
 }  // namespace
 
-WindowServer::WindowServer(const AssetTable& assets) : m_context(assets, [this] { return automation_view(); }) {}
+WindowServer::WindowServer(const AssetTable& assets) : m_assets(assets) {}
 
 WindowServer::~WindowServer() {
     quit();
@@ -70,7 +70,7 @@ void WindowServer::quit() {
     for (auto id : ids)
         if (auto* page_window = window(id)) page_window->destroy();
     m_windows.clear();
-    m_context.release();
+    if (m_web) m_web->release();
     if (m_loop) g_main_loop_quit(m_loop);
 }
 
@@ -82,16 +82,6 @@ void WindowServer::send(const protocol::to_core::Message& message) {
 ServerWindow* WindowServer::window(protocol::WindowId id) {
     auto it = m_windows.find(id);
     return it == m_windows.end() ? nullptr : it->second.get();
-}
-
-WebKitWebView* WindowServer::automation_view() const {
-    const ServerWindow* chosen = nullptr;
-    auto rank = [](const ServerWindow& window) {
-        return (window.is_visible() ? 2 : 0) + (window.label() == protocol::main_window_label ? 1 : 0);
-    };
-    for (const auto& [id, window] : m_windows)
-        if (window->view() && (!chosen || rank(*window) > rank(*chosen))) chosen = window.get();
-    return chosen ? chosen->view() : nullptr;
 }
 
 void WindowServer::handle(protocol::to_server::Message message) {
@@ -165,7 +155,7 @@ void WindowServer::create_window(const protocol::to_server::CreateWindow& reques
     }
     auto created = make_window(request, monitor);
     if (!created) {
-        if (!holds_web_windows()) m_context.release();
+        if (m_web && !holds_web_windows()) m_web->release();
         send(protocol::to_core::WindowFailed{request.window_id, created.error()});
         return;
     }
@@ -179,18 +169,17 @@ Result<std::unique_ptr<ServerWindow>> WindowServer::make_window(const protocol::
     if (break_clock::is_break_window_address(request.options.url))
         return std::unique_ptr<ServerWindow>(
             BreakWindow::create({request.window_id, request.label, request.options, monitor, *m_placement}, *this));
-    WebKitWebView* related_view = nullptr;
-    for (const auto& [id, window] : m_windows)
-        if ((related_view = window->view())) break;
-    auto created = PageWindow::create({request.window_id, request.label, request.options, m_context.acquire(),
-                                       m_context.settings(), related_view, monitor, *m_placement},
-                                      *this);
-    if (!created) return Error{created.error()};
-    return std::unique_ptr<ServerWindow>(std::move(*created));
+    if (!m_web) {
+        auto loaded = load_web_windows(m_assets);
+        if (!loaded) return Error{loaded.error()};
+        m_web = std::move(*loaded);
+    }
+    return m_web->create({request.window_id, request.label, request.options, monitor, *m_placement}, *this);
 }
 
 bool WindowServer::holds_web_windows() const {
-    return std::any_of(m_windows.begin(), m_windows.end(), [](const auto& entry) { return entry.second->view(); });
+    return std::any_of(m_windows.begin(), m_windows.end(),
+                       [](const auto& entry) { return entry.second->shows_page(); });
 }
 
 void WindowServer::emit_event(const protocol::to_server::EmitEvent& request) {
@@ -204,48 +193,25 @@ void WindowServer::emit_event(const protocol::to_server::EmitEvent& request) {
 void WindowServer::reply_call(const protocol::to_server::ReplyCall& request) {
     auto it = m_pending.find(request.call_id);
     if (it == m_pending.end()) return;
-    PendingReply pending = it->second;
+    PendingReply pending = std::move(it->second);
     m_pending.erase(it);
-    if (pending.native_answer) {
-        pending.native_answer(request.ok ? Result<nlohmann::json>(request.value)
-                                         : Result<nlohmann::json>(Error{request.error}));
+    if (pending.answer) {
+        pending.answer(request.ok ? Result<nlohmann::json>(request.value)
+                                  : Result<nlohmann::json>(Error{request.error}));
         return;
     }
-    if (!pending.reply) {
-        if (!request.ok) log::warning(pending.own_call + " failed: " + request.error);
-        return;
-    }
-    if (request.ok) {
-        const std::string text = request.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_from_json(pending.context, text.c_str());
-        if (value) {
-            webkit_script_message_reply_return_value(pending.reply, value);
-            g_object_unref(value);
-        } else {
-            webkit_script_message_reply_return_error_message(pending.reply, "the reply is not JSON");
-        }
-    } else {
-        webkit_script_message_reply_return_error_message(pending.reply, request.error.c_str());
-    }
-    webkit_script_message_reply_unref(pending.reply);
-    g_object_unref(pending.context);
+    if (!request.ok) log::warning(pending.own_call + " failed: " + request.error);
 }
 
+// A window's calls that wait for an answer go with it; the server's own calls in its name stay,
+// so that their failures are still logged.
 void WindowServer::drop_pending_replies(protocol::WindowId window_id) {
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->second.window_id != window_id || (!it->second.reply && !it->second.native_answer)) {
-            ++it;
-            continue;
-        }
-        if (it->second.reply) {
-            webkit_script_message_reply_unref(it->second.reply);
-            g_object_unref(it->second.context);
-        }
-        it = m_pending.erase(it);
-    }
+    std::erase_if(m_pending, [window_id](const auto& entry) {
+        return entry.second.window_id == window_id && entry.second.answer;
+    });
 }
 
-void WindowServer::window_destroyed(PageWindow& destroyed) { forget_window(destroyed.id()); }
+void WindowServer::window_destroyed(ServerWindow& destroyed) { forget_window(destroyed.id()); }
 
 void WindowServer::native_window_destroyed(ServerWindow& destroyed) { forget_window(destroyed.id()); }
 
@@ -253,14 +219,14 @@ void WindowServer::forget_window(protocol::WindowId id) {
     drop_pending_replies(id);
     m_windows.erase(id);  // deletes the window
     send(protocol::to_core::WindowDestroyed{id});
-    if (!holds_web_windows() && !m_replacing) m_context.release();
+    if (m_web && !holds_web_windows() && !m_replacing) m_web->release();
 }
 
-void WindowServer::close_requested(PageWindow& window) { send(protocol::to_core::CloseRequested{window.id()}); }
+void WindowServer::close_requested(ServerWindow& window) { send(protocol::to_core::CloseRequested{window.id()}); }
 
-void WindowServer::focus_lost(PageWindow& window) { send(protocol::to_core::FocusLost{window.id()}); }
+void WindowServer::focus_lost(ServerWindow& window) { send(protocol::to_core::FocusLost{window.id()}); }
 
-void WindowServer::window_escaped(PageWindow& window) { send(protocol::to_core::WindowEscaped{window.id()}); }
+void WindowServer::window_escaped(ServerWindow& window) { send(protocol::to_core::WindowEscaped{window.id()}); }
 
 void WindowServer::native_focus_lost(ServerWindow& window) { send(protocol::to_core::FocusLost{window.id()}); }
 
@@ -268,30 +234,29 @@ void WindowServer::native_window_escaped(ServerWindow& window) { send(protocol::
 
 // Made in the name of our own page, as the page the window stands in for would make it.
 void WindowServer::native_call(ServerWindow& window, std::string op, nlohmann::json args, CallAnswer answer) {
-    const std::int64_t call_id = m_next_call_id++;
-    m_pending.emplace(call_id, PendingReply{window.id(), nullptr, nullptr, op, std::move(answer)});
-    if (!m_link) return;
-    if (auto sent = m_link->send(protocol::to_core::PageCall{window.id(), call_id, std::string(page_origin),
-                                                             std::move(op), std::move(args)});
-        !sent)
-        reply_call(protocol::to_server::ReplyCall{call_id, false, nullptr, "the call is too large: " + sent.error()});
+    call_core(window, std::string(page_origin), op, std::move(args), {window.id(), op, std::move(answer)});
 }
 
-void WindowServer::page_call(PageWindow& window, PageCallRequest request) {
+void WindowServer::page_call(ServerWindow& window, PageCall call) {
+    call_core(window, std::move(call.origin), call.op, std::move(call.args), {window.id(), {}, std::move(call.answer)});
+}
+
+void WindowServer::call_core(ServerWindow& window, std::string origin, std::string op, nlohmann::json args,
+                             PendingReply pending) {
     const std::int64_t call_id = m_next_call_id++;
-    m_pending.emplace(call_id, PendingReply{window.id(), request.reply, request.context, {}});
+    m_pending.emplace(call_id, std::move(pending));
     if (!m_link) return;
-    // Refused here, to the page alone: the core would take a frame over the limit for a corrupt
-    // stream and restart this server, reloading every window.
-    if (auto sent = m_link->send(protocol::to_core::PageCall{window.id(), call_id, std::move(request.origin),
-                                                             std::move(request.op), std::move(request.args)});
+    // Refused here, to the window alone: the core would take a frame over the limit for a
+    // corrupt stream and restart this server, reloading every window.
+    if (auto sent = m_link->send(
+            protocol::to_core::PageCall{window.id(), call_id, std::move(origin), std::move(op), std::move(args)});
         !sent)
         reply_call(protocol::to_server::ReplyCall{call_id, false, nullptr, "the call is too large: " + sent.error()});
 }
 
 // The core opens the address if the window's page may (its permission checks apply as for any
 // call of that page), so the call is made in the window's name.
-void WindowServer::outside_address(PageWindow& window, const std::string& address) {
+void WindowServer::outside_address(ServerWindow& window, const std::string& origin, const std::string& address) {
     // One rate for all windows: several windows' scripts cannot add up to more.
     if (!m_outside_open_rate.take(g_get_monotonic_time() / 1000)) {
         log::warning("window " + window.label() + ": not opening " + address + " outside: too many addresses at once");
@@ -299,10 +264,7 @@ void WindowServer::outside_address(PageWindow& window, const std::string& addres
     }
     const std::string what = "window " + window.label() + ": opening " + address + " outside";
     log::debug(what);
-    const std::int64_t call_id = m_next_call_id++;
-    m_pending.emplace(call_id, PendingReply{window.id(), nullptr, nullptr, what});
-    send(protocol::to_core::PageCall{
-        window.id(), call_id, window.origin(), protocol::open_url_operation, {{"url", address}}});
+    call_core(window, origin, std::string(protocol::open_url_operation), {{"url", address}}, {window.id(), what});
 }
 
 // Every event of the process passes here before GTK dispatches it, so input is seen whichever

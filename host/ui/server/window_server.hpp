@@ -16,13 +16,12 @@
 #include "ui/server/color_scheme.hpp"
 #include "ui/server/core_link.hpp"
 #include "ui/server/displays.hpp"
-#include "ui/server/page_context.hpp"
-#include "ui/server/page_window.hpp"
+#include "ui/server/web_windows.hpp"
 #include "ui/server/window_placement.hpp"
 
 namespace calmora::ui {
 
-class WindowServer final : public PageWindowObserver, public NativeWindowObserver {
+class WindowServer final : public WebWindowObserver, public NativeWindowObserver {
 public:
     explicit WindowServer(const AssetTable& assets);
     ~WindowServer() override;
@@ -37,15 +36,12 @@ public:
     void quit();
 
 private:
-    // A page's call waiting for the core's answer. The window server's own calls (an outside
-    // address to open) have no page waiting: no reply, and what the call was about for the log.
-    // A native window's call has its answer instead of a page's reply.
+    // A window's call waiting for the core's answer. The window server's own calls (an outside
+    // address to open) have no answer to give, only what the call was about for the log.
     struct PendingReply {
         protocol::WindowId window_id;
-        WebKitScriptMessageReply* reply;
-        JSCContext* context;
         std::string own_call;
-        CallAnswer native_answer = {};
+        CallAnswer answer = {};
     };
 
     void handle(protocol::to_server::Message message);
@@ -53,22 +49,23 @@ private:
     void emit_event(const protocol::to_server::EmitEvent& request);
     void reply_call(const protocol::to_server::ReplyCall& request);
     ServerWindow* window(protocol::WindowId id);
-    // Makes the window the request asks for: a break drawn natively, any other a page.
+    // Makes the window the request asks for: a break drawn natively, any other a page, with the
+    // web engine loaded for the first.
     Result<std::unique_ptr<ServerWindow>> make_window(const protocol::to_server::CreateWindow& request,
                                                       const std::optional<ConnectedMonitor>& monitor);
     bool holds_web_windows() const;
     void forget_window(protocol::WindowId id);
-    // The view a WebDriver session starts in: the main window's, else any shown window's.
-    WebKitWebView* automation_view() const;
     void drop_pending_replies(protocol::WindowId window_id);
     void send(const protocol::to_core::Message& message);
 
-    void window_destroyed(PageWindow& window) override;
-    void close_requested(PageWindow& window) override;
-    void focus_lost(PageWindow& window) override;
-    void window_escaped(PageWindow& window) override;
-    void page_call(PageWindow& window, PageCallRequest request) override;
-    void outside_address(PageWindow& window, const std::string& address) override;
+    void window_destroyed(ServerWindow& window) override;
+    void close_requested(ServerWindow& window) override;
+    void focus_lost(ServerWindow& window) override;
+    void window_escaped(ServerWindow& window) override;
+    void page_call(ServerWindow& window, PageCall call) override;
+    void outside_address(ServerWindow& window, const std::string& origin, const std::string& address) override;
+    // Sends a call in the window's name; `answer`, if any, hears the core's reply.
+    void call_core(ServerWindow& window, std::string origin, std::string op, nlohmann::json args, PendingReply pending);
 
     void native_window_destroyed(ServerWindow& window) override;
     void native_focus_lost(ServerWindow& window) override;
@@ -78,7 +75,9 @@ private:
     static void on_gdk_event(GdkEvent* event, gpointer self);
     void note_input();
 
-    PageContext m_context;
+    const AssetTable& m_assets;
+    // Loaded with the first web window.
+    std::unique_ptr<WebWindows> m_web;
     std::unique_ptr<CoreLink> m_link;
     std::unique_ptr<Displays> m_displays;
     std::unique_ptr<WindowPlacement> m_placement;

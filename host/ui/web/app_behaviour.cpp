@@ -1,4 +1,4 @@
-#include "ui/server/app_behaviour.hpp"
+#include "ui/web/app_behaviour.hpp"
 
 #include <gdk/gdkkeysyms.h>
 

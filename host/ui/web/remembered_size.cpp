@@ -1,4 +1,4 @@
-#include "ui/server/remembered_size.hpp"
+#include "ui/web/remembered_size.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "ui/server/gtk_quirks.hpp"
+#include "ui/web/gtk_quirks.hpp"
 
 namespace calmora::ui::quirks {
 

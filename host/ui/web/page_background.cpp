@@ -1,4 +1,4 @@
-#include "ui/server/page_background.hpp"
+#include "ui/web/page_background.hpp"
 
 #include "ui/server/color_scheme.hpp"
 

@@ -3,6 +3,7 @@
 // own content manager, so a page's call tells which window made it.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,41 +14,18 @@
 #include "protocol/message.hpp"
 #include "shared/result.hpp"
 #include "ui/server/break_window_guard.hpp"
-#include "ui/server/compositing.hpp"
-#include "ui/server/remembered_size.hpp"
+#include "ui/web/compositing.hpp"
+#include "ui/web/remembered_size.hpp"
 #include "ui/server/server_window.hpp"
+#include "ui/server/web_windows.hpp"
 #include "ui/server/window_placement.hpp"
+#include "ui/assets/asset_table.hpp"
 
 namespace calmora::ui {
 
-class PageWindow;
-
-// A page's call, checked for shape; the reply and its JavaScript context are owned references.
-struct PageCallRequest {
-    std::string origin;
-    std::string op;
-    nlohmann::json args;
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-};
-
-class PageWindowObserver {
-public:
-    virtual ~PageWindowObserver() = default;
-    // The window is gone; the observer may delete the PageWindow right away.
-    virtual void window_destroyed(PageWindow& window) = 0;
-    virtual void close_requested(PageWindow& window) = 0;
-    virtual void focus_lost(PageWindow& window) = 0;
-    // A held (break) window was minimised, hidden, covered or lost the keyboard and has been put
-    // back; once per escape.
-    virtual void window_escaped(PageWindow& window) = 0;
-    virtual void page_call(PageWindow& window, PageCallRequest request) = 0;
-    // The page tried to go to an address outside the embedded page; the window stayed where it
-    // was, and the address is the core's to open (or refuse).
-    virtual void outside_address(PageWindow& window, const std::string& address) = 0;
-};
-
 struct PageWindowSetup {
+    // The embedded page, for the desktop's language's texts; outlives the window.
+    const AssetTable& assets;
     protocol::WindowId window_id;
     std::string label;
     protocol::WindowOptions options;
@@ -59,20 +37,23 @@ struct PageWindowSetup {
     std::optional<ConnectedMonitor> monitor;
     // Outlives the window.
     WindowPlacement& placement;
+    // Called as the PageWindow is deleted, however it goes.
+    std::function<void()> deleted = {};
 };
 
 class PageWindow final : public ServerWindow {
 public:
     // Makes the window and starts loading the page; it is realized but shown only when the
     // options say so.
-    static Result<std::unique_ptr<PageWindow>> create(const PageWindowSetup& setup, PageWindowObserver& observer);
+    static Result<std::unique_ptr<PageWindow>> create(const PageWindowSetup& setup, WebWindowObserver& observer);
     ~PageWindow() override;
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
 
     protocol::WindowId id() const override { return m_id; }
     const std::string& label() const override { return m_label; }
-    WebKitWebView* view() const override { return m_view; }
+    WebKitWebView* view() const { return m_view; }
+    bool shows_page() const override { return true; }
     GtkWindow* gtk_window() const override { return GTK_WINDOW(m_window); }
     bool is_visible() const override;
     // "scheme://host" of the document now shown, "" when there is none.
@@ -91,7 +72,7 @@ public:
     void deliver_event(const std::string& event, const nlohmann::json& payload) override;
 
 private:
-    PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer);
+    PageWindow(const PageWindowSetup& setup, WebWindowObserver& observer);
     void build(const PageWindowSetup& setup);
     void disconnect();
     void run_script(const std::string& script);
@@ -114,7 +95,7 @@ private:
     // The page address the window was made with; a crashed page is loaded from it again.
     std::string m_page_uri;
     bool m_closable;
-    PageWindowObserver& m_observer;
+    WebWindowObserver& m_observer;
     WindowPlacement& m_placement;
     Placement m_placement_kind;
     GtkWidget* m_window = nullptr;
@@ -131,6 +112,7 @@ private:
     std::unique_ptr<CompositingFollower> m_compositing;
     // Break windows only; it goes before the window does, so the window's own end is no escape.
     std::unique_ptr<BreakWindowGuard> m_guard;
+    std::function<void()> m_deleted;
 };
 
 }  // namespace calmora::ui

@@ -7,13 +7,12 @@
 
 namespace calmora::ui::web_engine {
 
-// Starts GTK (gtk_init_check's answer) in a window server that itself draws nothing with GL.
-// The web process draws each page in software and hands the frames over in shared memory, so GTK's
-// GLX set-up at start and WebKit's EGL set-up at the first view would only load the system's GL
-// driver here: with Mesa, its software rasterizer and LLVM, about 80 ms and 10 MiB of relocated
-// code. Both are turned off for this process only; the environment is put back before any web
-// process starts, so that one sets up EGL as WebKit needs.
-bool init_gtk_without_gl(int* argc, char*** argv);
+// Makes every later EGL call of this process find no display, before WebKit's first: the web
+// process draws each page in software and hands the frames over in shared memory, so WebKit's EGL
+// set-up at the first view would only load the system's GL driver here (with Mesa, its software
+// rasterizer and LLVM: about 80 ms and 10 MiB of relocated code). The environment is put back at
+// once, so that a web process sets up EGL as WebKit needs.
+void start_without_gl();
 
 // Sets the web process's JavaScriptCore options through the environment it inherits; called
 // before the first web context exists. A value already in the environment is kept, so a

@@ -1,11 +1,9 @@
-#include "ui/server/web_engine_tuning.hpp"
+#include "ui/web/web_engine_tuning.hpp"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <system_error>
-
-#include <gtk/gtk.h>
 
 #include "core/base/environment_override.hpp"
 #include "ui/web_extension/allocator_scavenger.hpp"
@@ -47,13 +45,7 @@ WebKitMemoryPressureSettings* seldom_memory_checks() {
 
 }  // namespace
 
-bool init_gtk_without_gl(int* argc, char*** argv) {
-    start_egl_without_vendors();
-    // GTK's X11 backend reads GDK_GL while it starts, and with GL disabled picks its visuals
-    // without GLX.
-    EnvironmentOverride gtk_without_gl("GDK_GL", "disable");
-    return gtk_init_check(argc, argv);
-}
+void start_without_gl() { start_egl_without_vendors(); }
 
 void prepare_environment() {
     // The web process starts with a copy of this process's environment.

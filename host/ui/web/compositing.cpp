@@ -1,4 +1,4 @@
-#include "ui/server/compositing.hpp"
+#include "ui/web/compositing.hpp"
 
 #include "core/base/log.hpp"
 

@@ -1,11 +1,11 @@
-#include "ui/server/page_context.hpp"
+#include "ui/web/page_context.hpp"
 
 #include <string>
 
 #include "core/base/log.hpp"
 #include "ui/automation/automation.hpp"
-#include "ui/server/app_behaviour.hpp"
-#include "ui/server/web_engine_tuning.hpp"
+#include "ui/web/app_behaviour.hpp"
+#include "ui/web/web_engine_tuning.hpp"
 #include "ui/assets/asset_lookup.hpp"
 #include "ui/bridge/bridge_text.hpp"
 

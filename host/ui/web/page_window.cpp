@@ -1,14 +1,15 @@
-#include "ui/server/page_window.hpp"
+#include "ui/web/page_window.hpp"
 
 #include "core/base/log.hpp"
 #include "ui/assets/asset_table.hpp"
 #include "ui/assets/page_locale.hpp"
 #include "ui/automation/automation.hpp"
-#include "ui/server/app_behaviour.hpp"
+#include "ui/web/app_behaviour.hpp"
 #include "ui/bridge/bridge_text.hpp"
 #include "ui/bridge/outside_navigation.hpp"
-#include "ui/server/gtk_quirks.hpp"
-#include "ui/server/page_background.hpp"
+#include "ui/web/gtk_quirks.hpp"
+#include "ui/web/page_background.hpp"
+#include "ui/server/outside_click.hpp"
 #include "ui/server/window_frame.hpp"
 
 namespace calmora::ui {
@@ -75,23 +76,61 @@ Result<CallShape> read_call(JSCValue* value) {
     return call;
 }
 
+// The page's reply to one call, held until the core answers. Dropped unanswered (the window went
+// first), it lets the reply go without a word: there is no page left to hear it.
+class PageReply {
+public:
+    PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)), m_context(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PageReply() {
+        webkit_script_message_reply_unref(m_reply);
+        g_object_unref(m_context);
+    }
+    PageReply(const PageReply&) = delete;
+    PageReply& operator=(const PageReply&) = delete;
+
+    void answer(const Result<nlohmann::json>& result) {
+        if (!result) {
+            webkit_script_message_reply_return_error_message(m_reply, result.error().c_str());
+            return;
+        }
+        const std::string text = result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (JSCValue* value = jsc_value_new_from_json(m_context, text.c_str())) {
+            webkit_script_message_reply_return_value(m_reply, value);
+            g_object_unref(value);
+        } else {
+            webkit_script_message_reply_return_error_message(m_reply, "the reply is not JSON");
+        }
+    }
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+};
+
+CallAnswer answer_to_page(WebKitScriptMessageReply* reply, JSCContext* context) {
+    auto held = std::make_shared<PageReply>(reply, context);
+    return [held](Result<nlohmann::json> result) { held->answer(result); };
+}
+
 }  // namespace
 
-Result<std::unique_ptr<PageWindow>> PageWindow::create(const PageWindowSetup& setup, PageWindowObserver& observer) {
+Result<std::unique_ptr<PageWindow>> PageWindow::create(const PageWindowSetup& setup, WebWindowObserver& observer) {
     if (!page_uri(setup.options.url)) return Error{"window URL \"" + setup.options.url + "\" is not a page path"};
     std::unique_ptr<PageWindow> window(new PageWindow(setup, observer));
     window->build(setup);
     return window;
 }
 
-PageWindow::PageWindow(const PageWindowSetup& setup, PageWindowObserver& observer)
+PageWindow::PageWindow(const PageWindowSetup& setup, WebWindowObserver& observer)
     : m_id(setup.window_id),
       m_label(setup.label),
       m_page_uri(page_uri(setup.options.url).value_or("")),
       m_closable(setup.options.closable),
       m_observer(observer),
       m_placement(setup.placement),
-      m_placement_kind(setup.options.placement) {}
+      m_placement_kind(setup.options.placement),
+      m_deleted(setup.deleted) {}
 
 void PageWindow::build(const PageWindowSetup& setup) {
     const protocol::WindowOptions& options = setup.options;
@@ -104,7 +143,7 @@ void PageWindow::build(const PageWindowSetup& setup) {
     webkit_user_content_manager_add_script(m_content, marker);
     webkit_user_script_unref(marker);
     // The desktop's language does not change while the window server runs: one script for all.
-    static const std::string locale_script = page_locale_script(desktop_locale(), embedded_assets());
+    static const std::string locale_script = page_locale_script(desktop_locale(), setup.assets);
     WebKitUserScript* locale = webkit_user_script_new(locale_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content, locale);
@@ -138,6 +177,11 @@ void PageWindow::build(const PageWindowSetup& setup) {
     } else
         page_background::follow(m_view, options.placement == protocol::Placement::fullscreen);
     app_behaviour::apply(window, m_view);
+    // A panel told of a click outside it tells its page as a lost focus would.
+    outside_click::listen(window, [view = m_view] {
+        static constexpr char lost_focus[] = "window.dispatchEvent(new FocusEvent('blur'));";
+        webkit_web_view_evaluate_javascript(view, lost_focus, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 
@@ -170,6 +214,7 @@ PageWindow::~PageWindow() {
         gtk_widget_destroy(m_window);
     }
     if (m_content) g_object_unref(m_content);
+    if (m_deleted) m_deleted();
 }
 
 void PageWindow::disconnect() {
@@ -376,7 +421,7 @@ gboolean PageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
         case NavigationVerdict::open_outside:
             webkit_policy_decision_ignore(decision);
             if (made_by_the_person(outside_navigation(action, type)))
-                window->m_observer.outside_address(*window, address);
+                window->m_observer.outside_address(*window, window->origin(), address);
             else
                 log::warning("window " + window->m_label + ": not opening " + address +
                              " outside: no click or key of the person's led there");
@@ -397,9 +442,8 @@ gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
         webkit_script_message_reply_return_error_message(reply, call.error().c_str());
         return TRUE;
     }
-    window->m_observer.page_call(*window, PageCallRequest{window->origin(), std::move(call->op), std::move(call->args),
-                                                          webkit_script_message_reply_ref(reply),
-                                                          JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+    window->m_observer.page_call(*window, PageCall{window->origin(), std::move(call->op), std::move(call->args),
+                                                   answer_to_page(reply, jsc_value_get_context(value))});
     return TRUE;
 }
 
