@@ -53,9 +53,11 @@ e2e_desktop_user() {
 
 # e2e_programs_for DIR: copies calmora and its window server into DIR and prints the core's path
 # there, for a desktop that runs as another user (nobody), who may not reach the build folder of a
-# clone in root's home. The core finds the window server next to itself, so the pair moves together.
+# clone in root's home. The core finds the window server next to itself, and the window server its
+# web windows' module, so they move together.
 e2e_programs_for() {
-  mkdir -p "$1" && install -m 755 "$E2E_BUILD/calmora" "$E2E_BUILD/calmora-ui" "$1/" && echo "$1/calmora"
+  mkdir -p "$1" && install -m 755 "$E2E_BUILD/calmora" "$E2E_BUILD/calmora-ui" "$E2E_BUILD/libcalmora-web-windows.so" "$1/" &&
+    echo "$1/calmora"
 }
 
 # Whether $1 is still a process this script started. PIDs come round again quickly on a busy
