@@ -2,6 +2,8 @@
 // that a token changed there changes the natively drawn break window too. The window server
 // embeds what `writeBreakStyleSource` writes; nothing here is read at run time.
 
+import { iconShapes } from './iconPaths.mjs';
+
 // The root font size the page's rem lengths are counted in: the web engine's default.
 export const rootFontPixels = 16;
 
@@ -251,24 +253,30 @@ export function breakDarkStyleSheet(darkTokens) {
   });
 }
 
-// The break icons as SVG documents, drawn from lucide's own data with lucide's defaults
-// (24-unit square, 2-unit round strokes in the current colour), as the page draws them.
-export async function breakIconSvgs(iconNames, loadIcon) {
-  const svgs = {};
+// The break icons from lucide's own data, as the window server strokes them: each shape a path
+// of absolute steps in lucide's square (24 units), stroked with lucide's defaults (2-unit round
+// strokes in the current colour), as the page draws them.
+export async function breakIconShapes(iconNames, loadIcon) {
+  const icons = {};
   for (const name of iconNames) {
     const data = await loadIcon(name);
-    const attributes = (object) =>
-      Object.entries(object)
-        .filter(([key]) => key !== 'key')
-        .map(([key, value]) => ` ${key}="${String(value).replace(/"/g, '&quot;')}"`)
-        .join('');
-    const shapes = data.node.map(([tag, attrs]) => `<${tag}${attributes(attrs)}/>`).join('');
-    svgs[name] =
-      `<svg xmlns="http://www.w3.org/2000/svg" width="${data.size}" height="${data.size}" viewBox="0 0 ${data.size} ${data.size}" ` +
-      'fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">' +
-      `${shapes}</svg>`;
+    icons[name] = { size: data.size ?? 24, shapes: iconShapes(data) };
   }
-  return svgs;
+  return icons;
+}
+
+const pathOps = { M: 'move', L: 'line', C: 'curve', Z: 'close' };
+// A table's name in the generated source, from an icon's key ("Coffee" -> icon_Coffee).
+const cName = (name) => `icon_${name.replace(/\W/g, '_')}`;
+
+// An icon's steps as a C++ table: shapes end with a stroke step.
+function iconStepsSource(shapes) {
+  const steps = [];
+  for (const shape of shapes) {
+    for (const [op, ...points] of shape) steps.push(`    {PathOp::${pathOps[op]}, {${points.map(round).join(', ')}}},`);
+    steps.push('    {PathOp::stroke, {}},');
+  }
+  return steps.join('\n');
 }
 
 // A C++ raw string literal that no text of ours can end early.
@@ -278,12 +286,15 @@ function raw(text) {
 }
 
 // `darkTokens` absent: no dark sheet, and a window asked for it shows the light set.
-export function breakStyleSource(tokens, svgs, darkTokens) {
+export function breakStyleSource(tokens, icons, darkTokens) {
   const texts = Object.entries(breakTexts(tokens))
     .map(([name, { lineHeight }]) => `    {"${name}", ${round(lineHeight)}},`)
     .join('\n');
-  const icons = Object.entries(svgs)
-    .map(([name, svg]) => `    {"${name}", ${raw(svg)}},`)
+  const stepTables = Object.entries(icons)
+    .map(([name, { shapes }]) => `const PathStep ${cName(name)}_steps[] = {\n${iconStepsSource(shapes)}\n};`)
+    .join('\n\n');
+  const iconRows = Object.entries(icons)
+    .map(([name, { size }]) => `    {"${name}", ${round(size)}, ${cName(name)}_steps},`)
     .join('\n');
   return `// Made by page/native/breakStyle.mjs from the page's design tokens and icons; do not edit.
 #include "ui/break/break_style.hpp"
@@ -304,8 +315,10 @@ const LineHeight line_height_table[] = {
 ${texts}
 };
 
+${stepTables}
+
 const Icon icon_table[] = {
-${icons}
+${iconRows}
 };
 
 }  // namespace

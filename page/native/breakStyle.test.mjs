@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { __iconData as coffee } from '../node_modules/lucide-preact/dist/esm/icons/coffee.mjs';
 import {
   breakDarkStyleSheet,
-  breakIconSvgs,
+  breakIconShapes,
   breakLayout,
   breakStyleSheet,
   breakStyleSource,
@@ -74,19 +74,23 @@ describe('the break window style sheet', () => {
 });
 
 describe('the break icons', () => {
-  it("are lucide's drawings with lucide's defaults", async () => {
-    const svgs = await breakIconSvgs(['Coffee'], async () => coffee);
-    for (const [, attributes] of coffee.node) expect(svgs.Coffee).toContain(`d="${attributes.d}"`);
-    expect(svgs.Coffee).toContain('stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"');
-    expect(svgs.Coffee).toContain('viewBox="0 0 24 24"');
-    expect(svgs.Coffee).not.toContain('key=');
+  it("are lucide's drawings, one stroked shape for each of its shapes", async () => {
+    const icons = await breakIconShapes(['Coffee'], async () => coffee);
+    expect(icons.Coffee.size).toBe(24);
+    expect(icons.Coffee.shapes).toHaveLength(coffee.node.length);
+    // Its first shape, "M10 2v2".
+    expect(icons.Coffee.shapes[0]).toEqual([
+      ['M', 10, 2],
+      ['L', 10, 4],
+    ]);
   });
 
   it('go with the sheet into the window server source', async () => {
     const tokens = changed('color-secondary', '#0a0b0c');
-    const source = breakStyleSource(tokens, await breakIconSvgs(['Coffee'], async () => coffee));
+    const source = breakStyleSource(tokens, await breakIconShapes(['Coffee'], async () => coffee));
     expect(source).toContain('background-color: #0a0b0c;');
-    expect(source).toContain('{"Coffee", R"calmora(<svg');
+    expect(source).toContain('const PathStep icon_Coffee_steps[] = {\n    {PathOp::move, {10, 2}},\n    {PathOp::line, {10, 4}},\n    {PathOp::stroke, {}},');
+    expect(source).toContain('{"Coffee", 24, icon_Coffee_steps},');
     expect(source).toContain('{"break-view__countdown", 72},');
   });
 });
@@ -114,7 +118,7 @@ describe('the dark break window style sheet', () => {
   });
 
   it('goes into the source only when the dark set is given', async () => {
-    const svgs = await breakIconSvgs(['Coffee'], async () => coffee);
+    const svgs = await breakIconShapes(['Coffee'], async () => coffee);
     expect(breakStyleSource(readLightTokens(tokensText), svgs)).toContain('const char* const dark_style_sheet = R"calmora()calmora";');
     expect(breakStyleSource(readLightTokens(tokensText), svgs, readDarkTokens(tokensText))).toContain('.break-view--dark');
     expect(() => readDarkTokens(':root, .light {\n  --color-primary: #fff;\n}')).toThrow(/no dark set/);

@@ -4,7 +4,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { breakIconSvgs, breakStyleSource, readDarkTokens, readLightTokens } from './breakStyle.mjs';
+import { breakIconShapes, breakStyleSource, readDarkTokens, readLightTokens } from './breakStyle.mjs';
 
 const page = join(dirname(fileURLToPath(import.meta.url)), '..');
 const output = process.argv[2];
@@ -27,6 +27,6 @@ const loadIcon = async (name) => {
   return (await import(pathToFileURL(file).href)).__iconData;
 };
 
-const source = breakStyleSource(tokens, await breakIconSvgs(iconNames, loadIcon), readDarkTokens(tokensText));
+const source = breakStyleSource(tokens, await breakIconShapes(iconNames, loadIcon), readDarkTokens(tokensText));
 mkdirSync(dirname(output), { recursive: true });
 writeFileSync(output, source);

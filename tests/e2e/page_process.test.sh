@@ -18,10 +18,13 @@ check "a break window opens" e2e_window_shown '^Break Time$' 30
 sleep 2
 check "with no web process" test -z "$(web_process)"
 check "and no network process" test -z "$(network_process)"
-# The web windows' module brings WebKit, and only a web window loads it.
+# The web windows' module brings WebKit, and only a web window loads it. The break's icon is
+# stroked from its outline, with no SVG reader (librsvg alone costs megabytes).
 ui_maps_web_engine() { grep -qE '/libwebkit2gtk|/libjavascriptcoregtk|/libcalmora-web-windows' "/proc/$(e2e_ui_pid)/maps"; }
 ui_maps_no_web_engine() { ! ui_maps_web_engine; }
+ui_maps_no_svg_reader() { ! grep -q '/librsvg' "/proc/$(e2e_ui_pid)/maps"; }
 check "and the window server maps no web engine" ui_maps_no_web_engine
+check "nor an SVG reader" ui_maps_no_svg_reader
 kill -TERM "$CALMORA_PID"; e2e_wait_exit "$CALMORA_PID" 10
 
 e2e_prepare_store 3600 '{"startMinimized": false}'

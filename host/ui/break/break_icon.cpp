@@ -1,26 +1,46 @@
 #include "ui/break/break_icon.hpp"
 
-#include <cstdio>
-
-#include "core/base/log.hpp"
 #include "ui/break/break_style.hpp"
 
 namespace calmora::ui {
 namespace {
 
-std::string_view svg_of(const std::string& key) {
+const break_style::Icon* icon_of(const std::string& key) {
     for (const auto& icon : break_style::icons)
-        if (icon.key == key) return icon.svg;
+        if (icon.key == key) return &icon;
     for (const auto& icon : break_style::icons)
-        if (icon.key == "Coffee") return icon.svg;
-    return {};
+        if (icon.key == "Coffee") return &icon;
+    return nullptr;
 }
 
-std::string hex_colour(const GdkRGBA& colour) {
-    auto channel = [](double value) { return static_cast<unsigned>(value * 255 + 0.5); };
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(colour.red), channel(colour.green), channel(colour.blue));
-    return text;
+// Strokes each shape by itself, as the page's icons are drawn.
+void stroke_icon(cairo_t* cr, const break_style::Icon& icon, double size) {
+    using break_style::PathOp;
+    cairo_scale(cr, size / icon.size, size / icon.size);
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const auto& step : icon.steps) {
+        const double* p = step.points;
+        switch (step.op) {
+            case PathOp::move:
+                cairo_move_to(cr, p[0], p[1]);
+                break;
+            case PathOp::line:
+                cairo_line_to(cr, p[0], p[1]);
+                break;
+            case PathOp::curve:
+                cairo_curve_to(cr, p[0], p[1], p[2], p[3], p[4], p[5]);
+                break;
+            case PathOp::close:
+                cairo_close_path(cr);
+                break;
+            case PathOp::stroke:
+                cairo_stroke(cr);
+                break;
+        }
+    }
+    cairo_stroke(cr);
 }
 
 }  // namespace
@@ -34,7 +54,6 @@ BreakIcon::BreakIcon(int size) : m_area(gtk_drawing_area_new()), m_size(size) {
 BreakIcon::~BreakIcon() {
     g_signal_handlers_disconnect_by_data(m_area, this);
     g_object_unref(m_area);
-    if (m_picture) g_object_unref(m_picture);
     drop_surface();
 }
 
@@ -49,41 +68,24 @@ void BreakIcon::set_key(const std::string& key) {
     gtk_widget_queue_draw(m_area);
 }
 
-GdkPixbuf* BreakIcon::picture(int scale, const GdkRGBA& colour) {
-    if (m_picture && m_picture_key == m_key && m_picture_scale == scale && gdk_rgba_equal(&m_picture_colour, &colour))
-        return m_picture;
-    if (m_picture) g_object_unref(m_picture);
-    m_picture = nullptr;
+// The pulse draws the badge several times a second: the picture is stroked once, into a surface
+// of the kind being drawn on (on X11, one the display server holds, at the screen's scale), and
+// only copied at every frame.
+void BreakIcon::draw_picture(cairo_t* target, const GdkRGBA& colour) {
+    const int scale = gtk_widget_get_scale_factor(m_area);
+    if (m_surface && m_surface_key == m_key && m_surface_scale == scale && gdk_rgba_equal(&m_surface_colour, &colour))
+        return;
     drop_surface();
-    m_picture_key = m_key;
-    m_picture_scale = scale;
-    m_picture_colour = colour;
-
-    std::string svg(svg_of(m_key));
-    const std::string current = "currentColor";
-    for (auto at = svg.find(current); at != std::string::npos; at = svg.find(current, at))
-        svg.replace(at, current.size(), hex_colour(colour));
-    GError* error = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", &error);
-    if (!loader) {
-        log::warning(std::string("the break icon cannot be drawn: ") + error->message);
-        g_error_free(error);
-        return nullptr;
-    }
-    gdk_pixbuf_loader_set_size(loader, m_size * scale, m_size * scale);
-    const bool read =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(), &error) &&
-        gdk_pixbuf_loader_close(loader, &error);
-    if (read) {
-        m_picture = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (m_picture) g_object_ref(m_picture);
-    } else {
-        log::warning(std::string("the break icon ") + m_key + " cannot be read: " + (error ? error->message : "?"));
-        if (error) g_error_free(error);
-        gdk_pixbuf_loader_close(loader, nullptr);
-    }
-    g_object_unref(loader);
-    return m_picture;
+    const break_style::Icon* icon = icon_of(m_key);
+    if (!icon) return;
+    m_surface = cairo_surface_create_similar(cairo_get_target(target), CAIRO_CONTENT_COLOR_ALPHA, m_size, m_size);
+    m_surface_key = m_key;
+    m_surface_scale = scale;
+    m_surface_colour = colour;
+    cairo_t* cr = cairo_create(m_surface);
+    gdk_cairo_set_source_rgba(cr, &colour);
+    stroke_icon(cr, *icon, m_size);
+    cairo_destroy(cr);
 }
 
 gboolean BreakIcon::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
@@ -91,22 +93,8 @@ gboolean BreakIcon::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
     GdkRGBA colour;
     GtkStyleContext* style = gtk_widget_get_style_context(widget);
     gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
-    const int scale = gtk_widget_get_scale_factor(widget);
-    GdkPixbuf* picture = icon->picture(scale, colour);
-    if (!picture) return FALSE;
-    // The pulse draws the badge several times a second: the picture goes to a surface of the
-    // kind being drawn on (on X11, one the display server holds) once, not at every frame.
-    if (!icon->m_surface) {
-        cairo_surface_t* image = gdk_cairo_surface_create_from_pixbuf(picture, scale, gtk_widget_get_window(widget));
-        icon->m_surface =
-            cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR_ALPHA, icon->m_size, icon->m_size);
-        cairo_t* copy = cairo_create(icon->m_surface);
-        cairo_set_source_surface(copy, image, 0, 0);
-        cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(copy);
-        cairo_destroy(copy);
-        cairo_surface_destroy(image);
-    }
+    icon->draw_picture(cr, colour);
+    if (!icon->m_surface) return FALSE;
     cairo_set_source_surface(cr, icon->m_surface, 0, 0);
     cairo_paint(cr);
     return FALSE;

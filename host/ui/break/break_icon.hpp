@@ -1,5 +1,5 @@
 #pragma once
-// The break's picture in its badge: one of the break icons, drawn from its SVG document in the
+// The break's picture in its badge: one of the break icons, stroked from its outline in the
 // widget's own colour at the screen's scale.
 
 #include <string>
@@ -23,19 +23,17 @@ public:
 
 private:
     static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
-    GdkPixbuf* picture(int scale, const GdkRGBA& colour);
+    void draw_picture(cairo_t* target, const GdkRGBA& colour);
     void drop_surface();
 
     GtkWidget* m_area;
     int m_size;
     std::string m_key = "Coffee";
-    // The last picture drawn, kept while its key, scale and colour hold.
-    GdkPixbuf* m_picture = nullptr;
-    std::string m_picture_key;
-    int m_picture_scale = 0;
-    GdkRGBA m_picture_colour{};
-    // The picture as the window's surfaces take it, made at its first drawing.
+    // The picture as the window's surfaces take it, kept while its key, scale and colour hold.
     cairo_surface_t* m_surface = nullptr;
+    std::string m_surface_key;
+    int m_surface_scale = 0;
+    GdkRGBA m_surface_colour{};
 };
 
 }  // namespace calmora::ui

@@ -13,10 +13,21 @@ struct LineHeight {
     double pixels;
 };
 
-// A break icon's SVG document, stroked in "currentColor", by its key ("Coffee").
+// One step of a break icon's outline, in the icon's own units: a move, line or curve to the
+// points given ((x, y), or the two control points and the end of a cubic curve), a close, or the
+// end of one shape, which is stroked before the next begins.
+enum class PathOp { move, line, curve, close, stroke };
+struct PathStep {
+    PathOp op;
+    double points[6];
+};
+
+// A break icon by its key ("Coffee"): its shapes in a square of `size` units, stroked 2 units
+// wide with round caps and joins in the text's colour.
 struct Icon {
     std::string_view key;
-    std::string_view svg;
+    double size;
+    std::span<const PathStep> steps;
 };
 
 // Sizes and gaps in logical pixels.
