@@ -28,7 +28,8 @@ void set_text_spacing(GtkLabel* label, std::string_view style_class) {
         if (entry.style_class != style_class) continue;
         PangoAttrList* attributes = pango_attr_list_new();
         pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(pango_units(entry.line_height)));
-        pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(pango_units(entry.letter_spacing)));
+        if (entry.letter_spacing != 0)
+            pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(pango_units(entry.letter_spacing)));
         gtk_label_set_attributes(label, attributes);
         pango_attr_list_unref(attributes);
     }
