@@ -89,7 +89,8 @@ const round = (value) => Math.round(value * 1000) / 1000;
 
 // The texts of the window, each with the size, line height, weight and tracking of the page's
 // rules for it (src/break/BreakView.css and the kit's Button). GTK 3 has no line-height in its
-// style sheets; the window sets each text's line height itself from `lineHeight`.
+// style sheets and keeps their letter-spacing in whole pixels; the window sets each text's line
+// height and tracking itself from `lineHeight` and `tracking`.
 export function breakTexts(tokens) {
   const text = (size, weight, tracking) => {
     const fontPixels = pixels(tokens, `text-${size}`);
@@ -135,8 +136,8 @@ export function breakStyleSheet(tokens) {
   const rem = (count) => `${round(count * rootFontPixels)}px`;
   const texts = breakTexts(tokens);
   const font = (name) => {
-    const { fontPixels, weight, tracking } = texts[name];
-    return `font-size: ${round(fontPixels)}px;\n  font-weight: ${weight};\n  letter-spacing: ${tracking}px;`;
+    const { fontPixels, weight } = texts[name];
+    return `font-size: ${round(fontPixels)}px;\n  font-weight: ${weight};`;
   };
   const full = px('radius-full');
   return `/* Made from the page's design tokens at build time; change those, not this. */
@@ -200,6 +201,8 @@ progressbar.break-view__bar trough {
 }
 
 progressbar.break-view__bar progress {
+  /* The theme's fill overlaps the trough by a pixel at each end; the page's starts at its edge. */
+  margin: 0;
   border-radius: ${full} 0 0 ${full};
   background-color: ${c('color-primary')};
 }
@@ -288,7 +291,7 @@ function raw(text) {
 // `darkTokens` absent: no dark sheet, and a window asked for it shows the light set.
 export function breakStyleSource(tokens, icons, darkTokens) {
   const texts = Object.entries(breakTexts(tokens))
-    .map(([name, { lineHeight }]) => `    {"${name}", ${round(lineHeight)}},`)
+    .map(([name, { lineHeight, tracking }]) => `    {"${name}", ${round(lineHeight)}, ${tracking}},`)
     .join('\n');
   const stepTables = Object.entries(icons)
     .map(([name, { shapes }]) => `const PathStep ${cName(name)}_steps[] = {\n${iconStepsSource(shapes)}\n};`)
@@ -311,7 +314,7 @@ ${Object.entries(breakLayout(tokens)).map(([name, value]) => `    .${name} = ${r
 
 namespace {
 
-const LineHeight line_height_table[] = {
+const TextSpacing text_spacing_table[] = {
 ${texts}
 };
 
@@ -323,7 +326,7 @@ ${iconRows}
 
 }  // namespace
 
-const std::span<const LineHeight> line_heights = line_height_table;
+const std::span<const TextSpacing> text_spacings = text_spacing_table;
 const std::span<const Icon> icons = icon_table;
 
 }  // namespace calmora::ui::break_style

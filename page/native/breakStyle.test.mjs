@@ -35,7 +35,10 @@ describe('the break window style sheet', () => {
     const sheet = breakStyleSheet(readLightTokens(tokensText));
     expect(rule(sheet, '.break-view')).toContain('background-color: #fdfdfd;');
     expect(rule(sheet, '.break-view__badge')).toContain('background-color: rgba(244, 244, 245, 0.5);');
-    expect(rule(sheet, '.break-view__countdown')).toMatch(/font-size: 72px;\s+font-weight: 300;\s+letter-spacing: -3.6px;/);
+    expect(rule(sheet, '.break-view__countdown')).toMatch(/font-size: 72px;\s+font-weight: 300;/);
+    // GTK 3 keeps a sheet's letter-spacing in whole pixels: the window sets the tracking itself.
+    expect(sheet).not.toContain('letter-spacing');
+    expect(rule(sheet, 'progressbar.break-view__bar progress')).toContain('margin: 0;');
     expect(rule(sheet, 'button.break-view__skip-button')).toContain('border-radius: 6px;');
     expect(rule(sheet, 'button.break-view__skip-button')).toContain('min-width: 192px;');
     // The dark set never reaches a break window.
@@ -50,15 +53,15 @@ describe('the break window style sheet', () => {
     ['radius', '0.75rem', 'button.break-view__skip-button', 'border-radius: 10px;'],
     ['text-7xl', '5rem', '.break-view__countdown', 'font-size: 80px;'],
     ['weight-semibold', '700', '.break-view__name', 'font-weight: 700;'],
-    ['tracking-tight', '-0.05em', '.break-view__name', 'letter-spacing: -1.8px;'],
     ['font-sans', "'Inter', sans-serif", '.break-view', "font-family: 'Inter', sans-serif;"],
     ['spacing', '0.5rem', '.break-view', 'padding: 64px;'],
   ])('a changed --%s (%s) reaches %s', (name, value, selector, declaration) => {
     expect(rule(breakStyleSheet(changed(name, value)), selector)).toContain(declaration);
   });
 
-  it('gives the line heights and the layout, which GTK style sheets cannot hold, from the tokens too', () => {
-    expect(breakTexts(readLightTokens(tokensText))['break-view__name'].lineHeight).toBe(40);
+  it('gives the line heights, the tracking and the layout, which GTK style sheets cannot hold, from the tokens too', () => {
+    expect(breakTexts(readLightTokens(tokensText))['break-view__name']).toMatchObject({ lineHeight: 40, tracking: -0.9 });
+    expect(breakTexts(changed('tracking-tight', '-0.05em'))['break-view__name'].tracking).toBe(-1.8);
     // A unitless line height is a factor of the font size.
     expect(breakTexts(changed('text-7xl', '5rem'))['break-view__countdown'].lineHeight).toBe(80);
     expect(breakLayout(readLightTokens(tokensText))).toMatchObject({ column_width: 448, group_gap: 32, icon_size: 64 });
@@ -91,7 +94,8 @@ describe('the break icons', () => {
     expect(source).toContain('background-color: #0a0b0c;');
     expect(source).toContain('const PathStep icon_Coffee_steps[] = {\n    {PathOp::move, {10, 2}},\n    {PathOp::line, {10, 4}},\n    {PathOp::stroke, {}},');
     expect(source).toContain('{"Coffee", 24, icon_Coffee_steps},');
-    expect(source).toContain('{"break-view__countdown", 72},');
+    expect(source).toContain('{"break-view__countdown", 72, -3.6},');
+    expect(source).toContain('{"break-view__description", 28, 0},');
   });
 });
 

@@ -22,12 +22,14 @@ int preferred_height(GtkWidget* widget, int width) {
 
 }  // namespace
 
-void set_text_line_height(GtkLabel* label, std::string_view style_class) {
-    for (const auto& entry : break_style::line_heights) {
+void set_text_spacing(GtkLabel* label, std::string_view style_class) {
+    const auto pango_units = [](double pixels) { return static_cast<int>(std::lround(pixels * PANGO_SCALE)); };
+    for (const auto& entry : break_style::text_spacings) {
         if (entry.style_class != style_class) continue;
         PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(
-            attributes, pango_attr_line_height_new_absolute(static_cast<int>(std::lround(entry.pixels * PANGO_SCALE))));
+        pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(pango_units(entry.line_height)));
+        if (entry.letter_spacing != 0)
+            pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(pango_units(entry.letter_spacing)));
         gtk_label_set_attributes(label, attributes);
         pango_attr_list_unref(attributes);
     }
@@ -73,8 +75,8 @@ void BreakFit::apply(int level) {
         gtk_style_context_add_class(countdown, compact_countdown.data());
     else
         gtk_style_context_remove_class(countdown, compact_countdown.data());
-    set_text_line_height(GTK_LABEL(m_widgets.countdown),
-                         compact ? compact_countdown : std::string_view("break-view__countdown"));
+    set_text_spacing(GTK_LABEL(m_widgets.countdown),
+                     compact ? compact_countdown : std::string_view("break-view__countdown"));
     for (const auto& [box, gap] : m_widgets.gaps) gtk_box_set_spacing(box, compact ? gap / 2 : gap);
     gtk_widget_set_margin_top(m_widgets.skip_area, compact ? m_widgets.skip_top / 2 : m_widgets.skip_top);
 }

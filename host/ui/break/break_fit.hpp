@@ -12,9 +12,10 @@
 
 namespace calmora::ui {
 
-// GTK 3's style sheets have no line height: it is set on the text itself, the leading shared
-// above and below as in the page, from the line height its style class has in the tokens.
-void set_text_line_height(GtkLabel* label, std::string_view style_class);
+// The line height and the letter spacing its style class has in the tokens, set on the text
+// itself: GTK 3's style sheets have no line height (Pango shares the leading above and below, as
+// the page does) and round letter spacing to whole pixels.
+void set_text_spacing(GtkLabel* label, std::string_view style_class);
 
 struct BreakFitWidgets {
     GtkWidget* view;  // the padded window content

@@ -7,10 +7,13 @@
 
 namespace calmora::ui::break_style {
 
-// GTK's style sheets have no line height; each text's comes from here, by its style class.
-struct LineHeight {
+// GTK's style sheets have no line height, and GTK 3 keeps a style sheet's letter spacing in
+// whole pixels (-0.9px draws as none): each text's comes from here, by its style class, in
+// logical pixels.
+struct TextSpacing {
     std::string_view style_class;
-    double pixels;
+    double line_height;
+    double letter_spacing;
 };
 
 // One step of a break icon's outline, in the icon's own units: a move, line or curve to the
@@ -45,7 +48,7 @@ extern const char* const style_sheet;
 // The dark set's rules, each for a window of the style class "break-view--dark".
 extern const char* const dark_style_sheet;
 extern const Layout layout;
-extern const std::span<const LineHeight> line_heights;
+extern const std::span<const TextSpacing> text_spacings;
 extern const std::span<const Icon> icons;
 
 }  // namespace calmora::ui::break_style

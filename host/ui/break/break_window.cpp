@@ -55,7 +55,7 @@ void add_class(GtkWidget* widget, const char* style_class) {
 GtkWidget* text_label(const char* style_class, bool wraps) {
     GtkWidget* label = gtk_label_new(nullptr);
     add_class(label, style_class);
-    set_text_line_height(GTK_LABEL(label), style_class);
+    set_text_spacing(GTK_LABEL(label), style_class);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     if (wraps) {
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
@@ -176,7 +176,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     w.skip_text = text_label("break-view__skip-text", false);
     w.skip_button = gtk_button_new_with_label(_("Skip Break"));
     add_class(w.skip_button, "break-view__skip-button");
-    set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.skip_button))), "break-view__skip-button");
+    set_text_spacing(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.skip_button))), "break-view__skip-button");
     gtk_widget_set_halign(w.skip_button, GTK_ALIGN_CENTER);
     gtk_widget_set_no_show_all(w.skip_text, TRUE);
     gtk_widget_set_no_show_all(w.skip_button, TRUE);
@@ -236,7 +236,7 @@ void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
     // take the translated label's first letter, or a digit.
     w.postpone_button = gtk_button_new_with_label(label.c_str());
     add_class(w.postpone_button, "break-view__skip-button");
-    set_text_line_height(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.postpone_button))), "break-view__skip-button");
+    set_text_spacing(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w.postpone_button))), "break-view__skip-button");
     gtk_widget_set_halign(w.postpone_button, GTK_ALIGN_CENTER);
     gtk_widget_set_margin_top(w.postpone_button, static_cast<int>(std::lround(break_style::layout.text_gap * 2)));
     describe(w.postpone_button, ATK_ROLE_PUSH_BUTTON, label.c_str());
