@@ -13,6 +13,7 @@
 #include "ui/break/break_fit.hpp"
 #include "ui/break/break_icon.hpp"
 #include "ui/break/break_style.hpp"
+#include "ui/break/font_choice.hpp"
 #include "ui/server/color_scheme.hpp"
 #include "ui/server/window_frame.hpp"
 
@@ -44,8 +45,11 @@ void install_style_sheet() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    add_style_sheet(break_style::style_sheet, "style sheet");
-    add_style_sheet(break_style::dark_style_sheet, "dark style sheet");
+    // In the family the pages' font list comes to here, as the web engine chooses it.
+    const auto font_offer = font_choice::fontconfig_offer;
+    add_style_sheet(font_choice::with_chosen_families(break_style::style_sheet, font_offer).c_str(), "style sheet");
+    add_style_sheet(font_choice::with_chosen_families(break_style::dark_style_sheet, font_offer).c_str(),
+                    "dark style sheet");
 }
 
 void add_class(GtkWidget* widget, const char* style_class) {
