@@ -10,7 +10,9 @@ run_packages=(
   build-essential cmake pkg-config
   libglib2.0-dev libx11-dev libxss-dev libpulse-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxrandr-dev
-  # the SVG loader that draws the break window's icon
+  # the break window's choice of font, as the pages' web engine makes it
+  libfontconfig-dev
+  # the toolkit's SVG loader, for GTK's own symbolic icons (the save dialog's)
   librsvg2-common
   # break windows and the tray panel as layer surfaces on Wayland desktops that offer them
   libgtk-layer-shell-dev
