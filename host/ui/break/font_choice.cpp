@@ -24,7 +24,9 @@ std::string_view trimmed(std::string_view text) {
 
 // The generic names fontconfig knows as families of their own; "system-ui" is the desktop's
 // interface font, which fontconfig knows as sans-serif.
-std::string fontconfig_name(const std::string& family) { return same_name(family, "system-ui") ? "sans-serif" : family; }
+std::string fontconfig_name(const std::string& family) {
+    return same_name(family, "system-ui") ? "sans-serif" : family;
+}
 
 }  // namespace
 
@@ -57,8 +59,9 @@ std::vector<std::string> families_of(std::string_view css_list) {
 
 bool is_generic(std::string_view family) {
     static constexpr std::array<std::string_view, 6> generic = {"sans-serif", "serif",   "monospace",
-                                                                 "cursive",    "fantasy", "system-ui"};
-    return std::any_of(generic.begin(), generic.end(), [family](std::string_view name) { return same_name(family, name); });
+                                                                "cursive",    "fantasy", "system-ui"};
+    return std::any_of(generic.begin(), generic.end(),
+                       [family](std::string_view name) { return same_name(family, name); });
 }
 
 std::optional<std::string> choose(const std::vector<std::string>& families, Lookup lookup) {
@@ -113,8 +116,9 @@ Offer fontconfig_offer(const std::string& family) {
     const std::string name = fontconfig_name(family);
     FcPattern* pattern = nullptr;
     Offer offer{best_family(name.c_str(), &pattern), false};
-    offer.bound_to_name = !offer.family.empty() && (same_name(offer.family, name) || strongly_bound(pattern, offer.family) ||
-                                                    !same_name(offer.family, fallback));
+    offer.bound_to_name =
+        !offer.family.empty() &&
+        (same_name(offer.family, name) || strongly_bound(pattern, offer.family) || !same_name(offer.family, fallback));
     FcPatternDestroy(pattern);
     return offer;
 }
