@@ -3,6 +3,8 @@
 #
 # The caller sets: binary (calmora's path), and for the functions that use them idle_seconds,
 # window_timeout and results_file. These functions set calmora_pid, run_tag and the run_* paths.
+# measure_memory and measure_idle_cpu measure calmora's tree unless given another root PID (the
+# peers' benchmark measures another program's tree with them).
 
 clock_ticks_per_second=$(getconf CLK_TCK)
 calmora_pid=
@@ -85,10 +87,11 @@ cpu_ticks_of() {
 mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 # Prints one table of the tree's memory and leaves the totals in total_uss_kb/total_pss_kb.
+# measure_memory TITLE [ROOT_PID]
 measure_memory() {
-  local title=$1 pid uss pss
+  local title=$1 root=${2:-$calmora_pid} pid uss pss
   local -a pids
-  mapfile -t pids < <(tree_pids "$calmora_pid" "$run_tag")
+  mapfile -t pids < <(tree_pids "$root" "$run_tag")
   total_uss_kb=0
   total_pss_kb=0
   process_count=${#pids[@]}
@@ -106,17 +109,18 @@ measure_memory() {
 }
 
 # Sums the CPU time the tree spends over $idle_seconds; leaves it in idle_cpu_seconds.
+# measure_idle_cpu [ROOT_PID]
 measure_idle_cpu() {
-  local pid ticks spent total_ticks=0 vanished=0
+  local root=${1:-$calmora_pid} pid ticks spent total_ticks=0 vanished=0
   local -a pids_before pids_after
   declare -A before=() names=()
-  mapfile -t pids_before < <(tree_pids "$calmora_pid" "$run_tag")
+  mapfile -t pids_before < <(tree_pids "$root" "$run_tag")
   while read -r pid ticks; do
     before[$pid]=$ticks
     names[$pid]=$(process_name "$pid")
   done < <(cpu_ticks_of "${pids_before[@]}")
   sleep "$idle_seconds"
-  mapfile -t pids_after < <(tree_pids "$calmora_pid" "$run_tag")
+  mapfile -t pids_after < <(tree_pids "$root" "$run_tag")
   echo "  cpu time over ${idle_seconds} s idle:"
   printf '    %8s  %-22s %10s\n' PID PROCESS 'CPU s'
   declare -A seen=()
