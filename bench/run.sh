@@ -26,6 +26,8 @@ echo
 echo
 "$bench_dir/break_window.sh" --screens 1 --repeat "$runs" --results "$results"
 echo
+"$bench_dir/peers.sh" --repeat "$runs" --results "$results"
+echo
 "$bench_dir/break_window.sh" --screens 1 --reduced-motion --repeat "$runs" --results "$results"
 echo
 "$bench_dir/break_window.sh" --screens 3 --repeat "$runs" --results "$results"

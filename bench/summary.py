@@ -27,6 +27,10 @@ ROWS = [
     ("break_1screen_network_uss_mib", "  of which the network process", "MiB", "11.4", "less"),
     ("break_1screen_ui_uss_mib", "  of which the window server", "MiB", "23.6", "less"),
     ("break_3screen_uss_mib", "break windows, three screens: USS", "MiB", "92.2, 95.3 max", "less"),
+    ("peer_workrave_break_cpu_s_per_min", "Workrave, a break on one screen: CPU", "s/min", "0.10-0.12 (by hand)", "-"),
+    ("peer_workrave_break_uss_mib", "Workrave, a break on one screen: USS", "MiB", "14-22 (by hand)", "-"),
+    ("peer_safeeyes_break_cpu_s_per_min", "Safe Eyes, a break on one screen: CPU", "s/min", "0.06-0.08 (by hand)", "-"),
+    ("peer_safeeyes_break_uss_mib", "Safe Eyes, a break on one screen: USS", "MiB", "49-51 (by hand)", "-"),
     ("workday_waiting_cpu_s_per_min", "workday: waiting, CPU", "s/min", "0.07", "keep"),
     ("workday_warmup_cpu_s", "workday: warm-up before a break, CPU", "s", "1.21", "-"),
     ("workday_warmup_uss_mib", "workday: warm-up before a break, USS", "MiB", "16.8", "-"),
@@ -50,6 +54,44 @@ ROWS = [
 def number(text):
     value = float(text)
     return f"{value:.0f}" if value >= 100 or value == int(value) else f"{value:.2f}"
+
+
+# Who measures a break on one screen under which figure names (bench/break_window.sh, bench/peers.sh).
+BREAK_FIGURES = [
+    ("Calmora", "break_1screen_cpu_s_per_min", "break_1screen_uss_mib"),
+    ("Workrave", "peer_workrave_break_cpu_s_per_min", "peer_workrave_break_uss_mib"),
+    ("Safe Eyes", "peer_safeeyes_break_cpu_s_per_min", "peer_safeeyes_break_uss_mib"),
+]
+# Calmora's break against Workrave's in the same run: at most this many times its CPU and its USS.
+AIM_CPU_RATIO = 1.5
+AIM_USS_RATIO = 1.0
+
+
+def median_of(samples, name):
+    values = samples.get(name)
+    return statistics.median(values) if values else None
+
+
+def print_beside_peers(samples):
+    """Our break on one screen beside the peers' from the same run, and the ratios to Workrave's."""
+    medians = {who: (median_of(samples, cpu), median_of(samples, uss)) for who, cpu, uss in BREAK_FIGURES}
+    if all(medians[who] == (None, None) for who in medians if who != "Calmora"):
+        return
+    print()
+    print("== a break on one 1920x1080 screen, beside the peers (medians)")
+    print(f"{'':<12} {'CPU s/min':>10} {'USS MiB':>10}")
+    for who, (cpu, uss) in medians.items():
+        print(f"{who:<12} {number(cpu) if cpu is not None else '-':>10} {number(uss) if uss is not None else '-':>10}")
+    ours_cpu, ours_uss = medians["Calmora"]
+    theirs_cpu, theirs_uss = medians["Workrave"]
+    for what, ours, theirs, aim in (("CPU", ours_cpu, theirs_cpu, AIM_CPU_RATIO),
+                                    ("USS", ours_uss, theirs_uss, AIM_USS_RATIO)):
+        if ours is None or theirs is None:
+            print(f"Calmora / Workrave {what}: - (a figure is missing)")
+        elif theirs == 0:
+            print(f"Calmora / Workrave {what}: - (Workrave's median is 0; aim <= {aim:g})")
+        else:
+            print(f"Calmora / Workrave {what}: {ours / theirs:.2f} (aim <= {aim:g})")
 
 
 def main():
@@ -83,6 +125,7 @@ def main():
     if minimized and closed:
         difference = statistics.median(closed) - statistics.median(minimized)
         print(f"closed minus never-shown USS (medians): {difference:+.2f} MiB (aim: within 0.5)")
+    print_beside_peers(samples)
 
 
 main()
