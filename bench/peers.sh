@@ -215,6 +215,18 @@ measure_peer() {
   stop_peer
 }
 
+# GDK 3 probes the X server's GL visuals once, loading the GL driver to do so (about 9 MiB of
+# private pages), and leaves the answer on the root window (GDK_VISUALS) for every later client.
+# A desktop that has run any GTK 3 program holds it; a fresh Xvfb does not, and without this the
+# first peer measured would pay for the probe alone.
+prime_gdk_visuals() {
+  /usr/bin/python3 -c 'import gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+Gdk.Display.get_default().sync()' 2>/dev/null ||
+    echo "could not open the display with GDK 3 first; the first round may count GDK's one-time GL probe"
+}
+
 peers=()
 for peer in workrave safeeyes; do
   if command -v "$peer" >/dev/null; then
@@ -227,6 +239,7 @@ done
 ((${#peers[@]} > 0)) || exit 0
 
 E2E_SCREEN=${BENCH_SCREEN:-1920x1080x24} e2e_start_desktop 1
+prime_gdk_visuals
 system_bus=$E2E_TMP/system_bus_socket
 dbus-daemon --session --nofork --address="unix:path=$system_bus" >/dev/null 2>&1 &
 e2e_track $!
