@@ -223,6 +223,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     gtk_widget_realize(m_window);
     window_frame::show_as_asked(window, setup.options);
@@ -324,6 +325,7 @@ void BreakWindow::set_up() {
     gtk_label_set_text(GTK_LABEL(w.description), info.description.c_str());
     w.icon->set_key(info.icon);
     m_fitted_height.reset();
+    m_fit_pending = true;
     m_lock_seconds =
         clock::window_lock_seconds(m_parameters, clock::skip_lock_seconds(definition, default_skip_lock()));
     if (m_parameters.strict) {
@@ -408,6 +410,9 @@ void BreakWindow::update() {
 
 // Fitted when first shown, and again on another screen or with other texts.
 void BreakWindow::fit_to_screen() {
+    // Finding the window's monitor asks the X server twice: only a move or resize can change it.
+    if (!m_fit_pending) return;
+    m_fit_pending = false;
     GdkWindow* window = gtk_widget_get_window(m_window);
     GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gdk_window_get_display(window), window) : nullptr;
     if (!monitor) return;
@@ -539,6 +544,11 @@ gboolean BreakWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self
     if (!clock::key_closes_break(key, now_ms(), window->m_parameters.start_time, window->m_lock_seconds)) return FALSE;
     window->close_break();
     return TRUE;
+}
+
+gboolean BreakWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<BreakWindow*>(self)->m_fit_pending = true;
+    return FALSE;
 }
 
 gboolean BreakWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {

@@ -74,6 +74,7 @@ private:
     bool reduced_motion() const;
 
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
@@ -91,6 +92,8 @@ private:
     std::unique_ptr<BreakFit> m_fit;
     // The screen height the content was last fitted to.
     std::optional<int> m_fitted_height;
+    // Set when the window may have moved to another monitor since it was last fitted.
+    bool m_fit_pending = true;
 
     nlohmann::json m_breaks = nlohmann::json::array();
     nlohmann::json m_settings = nlohmann::json::object();
