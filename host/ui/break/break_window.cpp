@@ -226,6 +226,12 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     gtk_widget_realize(m_window);
+    m_pulse_pictures = std::make_unique<PulsePictures>(m_window, w.badge);
+    m_motion_output = make_motion_output(m_window);
+    g_signal_connect_after(m_window, "draw", G_CALLBACK(on_drawn), this);
+    g_signal_connect_swapped(
+        m_window, "style-updated",
+        G_CALLBACK(+[](gpointer self) { static_cast<BreakWindow*>(self)->m_pulse_pictures->drop(); }), this);
     window_frame::show_as_asked(window, setup.options);
 }
 
@@ -249,6 +255,7 @@ void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
 
 BreakWindow::~BreakWindow() {
     m_guard.reset();
+    m_pulse_pictures.reset();
     *m_alive = false;
     if (m_timer) g_source_remove(m_timer);
     if (m_window) {
@@ -336,8 +343,11 @@ void BreakWindow::set_up() {
     m_still = reduced_motion();
     m_fill.reset();
     // Set up again with reduced motion, the badge stands at full opacity.
-    if (m_still && m_shown_opacity != 1) {
+    if (m_still) {
+        m_pulse_pictures->drop();
+        if (m_shown_opacity != 1) gtk_widget_queue_draw(w.badge);
         gtk_widget_set_opacity(w.badge, 1);
+        m_badge_opacity = 1;
         m_shown_opacity = 1;
     }
     if (!m_parameters.start_time || !m_parameters.end_time) return;
@@ -398,14 +408,46 @@ void BreakWindow::update() {
     } else {
         const double elapsed = clock::pulse_elapsed(end, now);
         const clock::Step pulse = clock::pulse_at(elapsed);
-        if (pulse.value != m_shown_opacity) {
-            m_shown_opacity = pulse.value;
-            gtk_widget_set_opacity(w.badge, pulse.value);
-        }
+        show_pulse(pulse.value);
         const double pulse_next = now + (pulse.next - elapsed);
         next = std::min({next, pulse_next, clock::fill_frame_time(fill.next, pulse_next)});
     }
     m_timer = g_timeout_add(static_cast<guint>(std::max(1.0, next - now)), on_tick, this);
+}
+
+// Once the window has settled, each step of the pulse is a picture of the badge at that opacity
+// copied into place; until then, and wherever the pictures cannot be made, GTK draws the badge
+// with the opacity itself.
+void BreakWindow::show_pulse(double opacity) {
+    const bool changed = opacity != m_shown_opacity;
+    m_shown_opacity = opacity;
+    const PulsePicturesState pictures = pulse_pictures();
+    if (pictures == PulsePicturesState::none) {
+        if (m_badge_opacity != opacity) gtk_widget_set_opacity(m_widgets->badge, opacity);
+        m_badge_opacity = opacity;
+        return;
+    }
+    if (!changed && pictures == PulsePicturesState::kept) return;
+    m_motion_output->show(m_pulse_pictures->area(),
+                          [this](cairo_t* cr) { m_pulse_pictures->paint(cr, m_shown_opacity); });
+}
+
+BreakWindow::PulsePicturesState BreakWindow::pulse_pictures() {
+    if (m_pulse_pictures->fresh()) return PulsePicturesState::kept;
+    // The content's fade-in changes what is behind the badge from frame to frame.
+    if (m_shown_fade < 1 || !gtk_widget_get_mapped(m_widgets->badge)) return PulsePicturesState::none;
+    // The pictures take the badge at its full opacity.
+    if (m_badge_opacity != 1) gtk_widget_set_opacity(m_widgets->badge, 1);
+    m_badge_opacity = 1;
+    return m_pulse_pictures->make() ? PulsePicturesState::made : PulsePicturesState::none;
+}
+
+// Whatever the window redraws of the badge shows the pulse's step, from the same pictures.
+gboolean BreakWindow::on_drawn(GtkWidget*, cairo_t* cr, gpointer self) {
+    auto* window = static_cast<BreakWindow*>(self);
+    if (!window->m_still && window->m_pulse_pictures->fresh())
+        window->m_pulse_pictures->paint(cr, window->m_shown_opacity);
+    return FALSE;
 }
 
 // Fitted when first shown, and again on another screen or with other texts.
