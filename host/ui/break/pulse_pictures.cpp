@@ -53,8 +53,7 @@ bool PulsePictures::make() {
     m_scale = now.scale;
     // Pictures of the window's own kind: on X11, pixmaps the display server holds and copies.
     m_behind = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, m_area.width, m_area.height);
-    m_badge_picture =
-        gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, m_area.width, m_area.height);
+    m_badge_picture = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, m_area.width, m_area.height);
 
     cairo_t* behind = cairo_create(m_behind);
     cairo_translate(behind, -m_area.x, -m_area.y);
@@ -84,8 +83,8 @@ bool PulsePictures::make() {
 cairo_surface_t* PulsePictures::level(int alpha) {
     auto found = m_levels.find(alpha);
     if (found != m_levels.end()) return found->second;
-    cairo_surface_t* picture = cairo_surface_create_similar(m_behind, CAIRO_CONTENT_COLOR_ALPHA, m_area.width,
-                                                            m_area.height);
+    cairo_surface_t* picture =
+        cairo_surface_create_similar(m_behind, CAIRO_CONTENT_COLOR_ALPHA, m_area.width, m_area.height);
     cairo_t* cr = cairo_create(picture);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, m_behind, 0, 0);
