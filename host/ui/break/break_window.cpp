@@ -227,6 +227,7 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     gtk_widget_realize(m_window);
     m_pulse_pictures = std::make_unique<PulsePictures>(m_window, w.badge);
+    m_fill_pictures = std::make_unique<FillPictures>(m_window, w.bar);
     m_motion_output = make_motion_output(m_window);
     g_signal_connect_after(m_window, "draw", G_CALLBACK(on_drawn), this);
     g_signal_connect_swapped(
@@ -256,6 +257,7 @@ void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
 BreakWindow::~BreakWindow() {
     m_guard.reset();
     m_pulse_pictures.reset();
+    m_fill_pictures.reset();
     *m_alive = false;
     if (m_timer) g_source_remove(m_timer);
     if (m_window) {
@@ -374,11 +376,15 @@ void BreakWindow::update() {
     }
     // A strict break's skip area says the same until the end: there is no lock to count down.
     const double wait = m_parameters.strict ? 0 : clock::skip_wait(m_allowed_at, now);
+    // A text that changes is drawn in a frame of the window, and the fill's step with it.
+    bool framed = false;
     if (m_shown_remaining != remaining) {
+        framed = true;
         m_shown_remaining = remaining;
         gtk_label_set_text(GTK_LABEL(w.countdown), clock::format_countdown(remaining).c_str());
     }
     if (!m_parameters.strict && wait != m_shown_skip_wait) {
+        framed = true;
         m_shown_skip_wait = wait;
         if (wait > 0)
             gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait, _("Skip in {seconds}s")).c_str());
@@ -401,7 +407,7 @@ void BreakWindow::update() {
     const clock::Step fill = clock::fill_at(*m_fill, now);
     if (fill.value != m_shown_fill) {
         m_shown_fill = fill.value;
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w.bar), fill.value / 100);
+        show_fill(fill.value, framed || fade_next.has_value());
     }
     if (m_still) {
         next = std::min(next, fill.next);
@@ -442,11 +448,30 @@ BreakWindow::PulsePicturesState BreakWindow::pulse_pictures() {
     return m_pulse_pictures->make() ? PulsePicturesState::made : PulsePicturesState::none;
 }
 
-// Whatever the window redraws of the badge shows the pulse's step, from the same pictures.
+// Within a second the fill's steps are drawn from the bar as GTK last drew it; GTK itself fills
+// the bar in the frames the window draws anyway, and wherever the kept picture cannot show a step.
+void BreakWindow::show_fill(double percent, bool framed) {
+    const double fraction = percent / 100;
+    m_drawn_fraction = fraction;
+    if (!framed && m_fill_pictures->can_draw(fraction)) {
+        m_motion_output->show(m_fill_pictures->area(),
+                              [this](cairo_t* cr) { m_fill_pictures->paint(cr, m_drawn_fraction); });
+        return;
+    }
+    m_bar_fraction = fraction;
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_widgets->bar), fraction);
+}
+
+// Whatever the window redraws of the badge or the bar shows the motion's step, from the same
+// pictures.
 gboolean BreakWindow::on_drawn(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* window = static_cast<BreakWindow*>(self);
     if (!window->m_still && window->m_pulse_pictures->fresh())
         window->m_pulse_pictures->paint(cr, window->m_shown_opacity);
+    FillPictures& fill = *window->m_fill_pictures;
+    fill.keep(cr, window->m_bar_fraction);
+    if (window->m_drawn_fraction != window->m_bar_fraction && fill.can_draw(window->m_drawn_fraction))
+        fill.paint(cr, window->m_drawn_fraction);
     return FALSE;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/break/break_clock.hpp"
 #include "ui/break/break_fit.hpp"
 #include "ui/break/break_look.hpp"
+#include "ui/break/fill_pictures.hpp"
 #include "ui/break/motion_output.hpp"
 #include "ui/break/pulse_pictures.hpp"
 #include "ui/server/break_window_guard.hpp"
@@ -67,6 +68,8 @@ private:
     void update();
     void show_skip_area(bool allowed);
     void show_pulse(double opacity);
+    // `framed`: the window draws a frame at this moment anyway.
+    void show_fill(double percent, bool framed);
     // Whether the pulse can be shown from its pictures, made now if they are missing or stale.
     enum class PulsePicturesState { none, kept, made };
     PulsePicturesState pulse_pictures();
@@ -124,6 +127,10 @@ private:
     // The opacity GTK draws the badge with: 1 while the pulse is shown from its pictures.
     double m_badge_opacity = 1;
     std::unique_ptr<PulsePictures> m_pulse_pictures;
+    // The fraction GTK fills the bar to, and the one on screen: further on between GTK's frames.
+    double m_bar_fraction = 0;
+    double m_drawn_fraction = 0;
+    std::unique_ptr<FillPictures> m_fill_pictures;
     std::unique_ptr<MotionOutput> m_motion_output;
     // The content's fade-in counts from its first showing; with reduced motion it shows at once.
     std::optional<double> m_shown_since;
