@@ -230,9 +230,13 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     m_fill_pictures = std::make_unique<FillPictures>(m_window, w.bar);
     m_motion_output = make_motion_output(m_window);
     g_signal_connect_after(m_window, "draw", G_CALLBACK(on_drawn), this);
-    g_signal_connect_swapped(
-        m_window, "style-updated",
-        G_CALLBACK(+[](gpointer self) { static_cast<BreakWindow*>(self)->m_pulse_pictures->drop(); }), this);
+    // A restyled window may draw the badge, the bar and what is behind them otherwise.
+    g_signal_connect_swapped(m_window, "style-updated", G_CALLBACK(+[](gpointer self) {
+                                 auto* window = static_cast<BreakWindow*>(self);
+                                 window->m_pulse_pictures->drop();
+                                 window->m_fill_pictures->drop();
+                             }),
+                             this);
     window_frame::show_as_asked(window, setup.options);
 }
 
