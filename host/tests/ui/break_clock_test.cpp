@@ -1,5 +1,8 @@
 #include "ui/break/break_clock.hpp"
 
+#include <array>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace calmora::ui::break_clock {
@@ -185,6 +188,26 @@ TEST(BreakClock, FillGlidesEachSecondAndJumpsWhenStill) {
     early.opened_with = 200;
     EXPECT_EQ(fill_at(early, end - 150'000).value, 0);
     EXPECT_LE(fill_at(clock, end - 1).value, 100);
+}
+
+// The bar's length cut as GTK cuts it, and which fills a kept picture of the bar can draw: the
+// new columns copy the fill's inside from as far back as they reach, never its rounded start.
+TEST(BreakClock, FillDrawnFromAKeptPicture) {
+    const std::array<std::tuple<int, double, int>, 6> widths{
+        {{448, 0, 0}, {448, 0.5, 224}, {448, 0.0999, 44}, {448, 1, 448}, {448, 1.5, 448}, {448, -0.1, 0}}};
+    for (const auto& [bar, fraction, width] : widths) EXPECT_EQ(fill_width(bar, fraction), width) << fraction;
+
+    const std::array<std::tuple<int, int, bool>, 7> cases{{
+        {100, 100, true},  // the kept fill itself
+        {100, 104, true},  // a few columns more
+        {100, 99, false},  // a shorter fill shows the bar's trough, which the picture does not hold
+        {20, 32, true},    // copied from columns 8 to 19, clear of the first 8
+        {20, 33, false},   // would reach back into the rounded start
+        {0, 4, false},     // nothing to copy from
+        {8, 8, true},
+    }};
+    for (const auto& [kept, width, drawn] : cases)
+        EXPECT_EQ(fill_drawn_from(kept, width, 8), drawn) << kept << " " << width;
 }
 
 TEST(BreakClock, PulseAndFillShareFrames) {

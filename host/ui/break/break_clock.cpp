@@ -224,6 +224,12 @@ Step fill_at(const FillClock& clock, double now) {
             std::min(second_end, second_start + std::ceil(((taken + 1) * 1000) / steps))};
 }
 
+int fill_width(int bar_width, double fraction) { return static_cast<int>(bar_width * std::clamp(fraction, 0.0, 1.0)); }
+
+bool fill_drawn_from(int kept, int width, int rounded_start) {
+    return width >= kept && kept - (width - kept) >= rounded_start;
+}
+
 double fill_frame_time(double fill_next, double pulse_next) {
     return pulse_next >= fill_next && pulse_next - fill_next <= fill_waits_for_pulse_milliseconds ? pulse_next
                                                                                                   : fill_next;

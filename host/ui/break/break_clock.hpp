@@ -101,6 +101,12 @@ struct FillClock {
 // The fill's percentage at `now`. Each second, once the countdown has moved on, the fill glides
 // to the new figure over the following second in equal steps; held still, it jumps there.
 Step fill_at(const FillClock& clock, double now);
+// The fill's length in whole logical pixels, as GTK's progress bar cuts it from the bar's.
+int fill_width(int bar_width, double fraction);
+// Whether a fill `width` long can be drawn from a picture of one `kept` long: never shorter, and
+// the new columns copy the fill's inside from as far back as they reach, clear of its rounded
+// start (the first `rounded_start` pixels).
+bool fill_drawn_from(int kept, int width, int rounded_start);
 // A fill step waits for a pulse frame close behind it, so a pixel's move costs no frame of its own.
 double fill_frame_time(double fill_next, double pulse_next);
 

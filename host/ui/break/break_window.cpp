@@ -227,8 +227,20 @@ void BreakWindow::build(const BreakWindowSetup& setup) {
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     gtk_widget_realize(m_window);
+    m_pulse_pictures = std::make_unique<PulsePictures>(m_window, w.badge);
+    m_fill_pictures = std::make_unique<FillPictures>(m_window, w.bar);
+    m_motion_output = make_motion_output(m_window);
+    g_signal_connect_after(m_window, "draw", G_CALLBACK(on_drawn), this);
+    // A restyled window may draw the badge, the bar and what is behind them otherwise.
+    g_signal_connect_swapped(m_window, "style-updated", G_CALLBACK(+[](gpointer self) {
+                                 auto* window = static_cast<BreakWindow*>(self);
+                                 window->m_pulse_pictures->drop();
+                                 window->m_fill_pictures->drop();
+                             }),
+                             this);
     window_frame::show_as_asked(window, setup.options);
 }
 
@@ -252,6 +264,8 @@ void BreakWindow::add_postpone_button(GtkWidget* skip_area) {
 
 BreakWindow::~BreakWindow() {
     m_guard.reset();
+    m_pulse_pictures.reset();
+    m_fill_pictures.reset();
     *m_alive = false;
     if (m_timer) g_source_remove(m_timer);
     if (m_window) {
@@ -328,6 +342,7 @@ void BreakWindow::set_up() {
     gtk_label_set_text(GTK_LABEL(w.description), info.description.c_str());
     w.icon->set_key(info.icon);
     m_fitted_height.reset();
+    m_fit_pending = true;
     m_lock_seconds =
         clock::window_lock_seconds(m_parameters, clock::skip_lock_seconds(definition, default_skip_lock()));
     if (m_parameters.strict) {
@@ -338,8 +353,11 @@ void BreakWindow::set_up() {
     m_still = reduced_motion();
     m_fill.reset();
     // Set up again with reduced motion, the badge stands at full opacity.
-    if (m_still && m_shown_opacity != 1) {
+    if (m_still) {
+        m_pulse_pictures->drop();
+        if (m_shown_opacity != 1) gtk_widget_queue_draw(w.badge);
         gtk_widget_set_opacity(w.badge, 1);
+        m_badge_opacity = 1;
         m_shown_opacity = 1;
     }
     if (!m_parameters.start_time || !m_parameters.end_time) return;
@@ -366,11 +384,15 @@ void BreakWindow::update() {
     }
     // A strict break's skip area says the same until the end: there is no lock to count down.
     const double wait = m_parameters.strict ? 0 : clock::skip_wait(m_allowed_at, now);
+    // A text that changes is drawn in a frame of the window, and the fill's step with it.
+    bool framed = false;
     if (m_shown_remaining != remaining) {
+        framed = true;
         m_shown_remaining = remaining;
         gtk_label_set_text(GTK_LABEL(w.countdown), clock::format_countdown(remaining).c_str());
     }
     if (!m_parameters.strict && wait != m_shown_skip_wait) {
+        framed = true;
         m_shown_skip_wait = wait;
         if (wait > 0)
             gtk_label_set_text(GTK_LABEL(w.skip_text), clock::skip_text(wait, _("Skip in {seconds}s")).c_str());
@@ -393,25 +415,79 @@ void BreakWindow::update() {
     const clock::Step fill = clock::fill_at(*m_fill, now);
     if (fill.value != m_shown_fill) {
         m_shown_fill = fill.value;
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w.bar), fill.value / 100);
+        show_fill(fill.value, framed || fade_next.has_value());
     }
     if (m_still) {
         next = std::min(next, fill.next);
     } else {
         const double elapsed = clock::pulse_elapsed(end, now);
         const clock::Step pulse = clock::pulse_at(elapsed);
-        if (pulse.value != m_shown_opacity) {
-            m_shown_opacity = pulse.value;
-            gtk_widget_set_opacity(w.badge, pulse.value);
-        }
+        show_pulse(pulse.value);
         const double pulse_next = now + (pulse.next - elapsed);
         next = std::min({next, pulse_next, clock::fill_frame_time(fill.next, pulse_next)});
     }
     m_timer = g_timeout_add(static_cast<guint>(std::max(1.0, next - now)), on_tick, this);
 }
 
+// Once the window has settled, each step of the pulse is a picture of the badge at that opacity
+// copied into place; until then, and wherever the pictures cannot be made, GTK draws the badge
+// with the opacity itself.
+void BreakWindow::show_pulse(double opacity) {
+    const bool changed = opacity != m_shown_opacity;
+    m_shown_opacity = opacity;
+    const PulsePicturesState pictures = pulse_pictures();
+    if (pictures == PulsePicturesState::none) {
+        if (m_badge_opacity != opacity) gtk_widget_set_opacity(m_widgets->badge, opacity);
+        m_badge_opacity = opacity;
+        return;
+    }
+    if (!changed && pictures == PulsePicturesState::kept) return;
+    m_motion_output->show(m_pulse_pictures->area(),
+                          [this](cairo_t* cr) { m_pulse_pictures->paint(cr, m_shown_opacity); });
+}
+
+BreakWindow::PulsePicturesState BreakWindow::pulse_pictures() {
+    if (m_pulse_pictures->fresh()) return PulsePicturesState::kept;
+    // The content's fade-in changes what is behind the badge from frame to frame.
+    if (m_shown_fade < 1 || !gtk_widget_get_mapped(m_widgets->badge)) return PulsePicturesState::none;
+    // The pictures take the badge at its full opacity.
+    if (m_badge_opacity != 1) gtk_widget_set_opacity(m_widgets->badge, 1);
+    m_badge_opacity = 1;
+    return m_pulse_pictures->make() ? PulsePicturesState::made : PulsePicturesState::none;
+}
+
+// Within a second the fill's steps are drawn from the bar as GTK last drew it; GTK itself fills
+// the bar in the frames the window draws anyway, and wherever the kept picture cannot show a step.
+void BreakWindow::show_fill(double percent, bool framed) {
+    const double fraction = percent / 100;
+    m_drawn_fraction = fraction;
+    if (!framed && m_fill_pictures->can_draw(fraction)) {
+        m_motion_output->show(m_fill_pictures->area(),
+                              [this](cairo_t* cr) { m_fill_pictures->paint(cr, m_drawn_fraction); });
+        return;
+    }
+    m_bar_fraction = fraction;
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_widgets->bar), fraction);
+}
+
+// Whatever the window redraws of the badge or the bar shows the motion's step, from the same
+// pictures.
+gboolean BreakWindow::on_drawn(GtkWidget*, cairo_t* cr, gpointer self) {
+    auto* window = static_cast<BreakWindow*>(self);
+    if (!window->m_still && window->m_pulse_pictures->fresh())
+        window->m_pulse_pictures->paint(cr, window->m_shown_opacity);
+    FillPictures& fill = *window->m_fill_pictures;
+    fill.keep(cr, window->m_bar_fraction);
+    if (window->m_drawn_fraction != window->m_bar_fraction && fill.can_draw(window->m_drawn_fraction))
+        fill.paint(cr, window->m_drawn_fraction);
+    return FALSE;
+}
+
 // Fitted when first shown, and again on another screen or with other texts.
 void BreakWindow::fit_to_screen() {
+    // Finding the window's monitor asks the X server twice: only a move or resize can change it.
+    if (!m_fit_pending) return;
+    m_fit_pending = false;
     GdkWindow* window = gtk_widget_get_window(m_window);
     GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gdk_window_get_display(window), window) : nullptr;
     if (!monitor) return;
@@ -543,6 +619,11 @@ gboolean BreakWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self
     if (!clock::key_closes_break(key, now_ms(), window->m_parameters.start_time, window->m_lock_seconds)) return FALSE;
     window->close_break();
     return TRUE;
+}
+
+gboolean BreakWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<BreakWindow*>(self)->m_fit_pending = true;
+    return FALSE;
 }
 
 gboolean BreakWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {

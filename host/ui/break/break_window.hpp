@@ -15,6 +15,9 @@
 #include "ui/break/break_clock.hpp"
 #include "ui/break/break_fit.hpp"
 #include "ui/break/break_look.hpp"
+#include "ui/break/fill_pictures.hpp"
+#include "ui/break/motion_output.hpp"
+#include "ui/break/pulse_pictures.hpp"
 #include "ui/server/break_window_guard.hpp"
 #include "ui/server/server_window.hpp"
 #include "ui/server/window_placement.hpp"
@@ -64,6 +67,12 @@ private:
     // Shows the state at this moment and waits for the next moment any of it changes.
     void update();
     void show_skip_area(bool allowed);
+    void show_pulse(double opacity);
+    // `framed`: the window draws a frame at this moment anyway.
+    void show_fill(double percent, bool framed);
+    // Whether the pulse can be shown from its pictures, made now if they are missing or stale.
+    enum class PulsePicturesState { none, kept, made };
+    PulsePicturesState pulse_pictures();
     // Shows the content's fade-in as it stands at `now`; when its next step falls, if any.
     std::optional<double> fade_in(double now);
     void fit_to_screen();
@@ -74,10 +83,12 @@ private:
     bool reduced_motion() const;
 
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_tick(gpointer self);
+    static gboolean on_drawn(GtkWidget* widget, cairo_t* cr, gpointer self);
 
     protocol::WindowId m_id;
     std::string m_label;
@@ -91,6 +102,8 @@ private:
     std::unique_ptr<BreakFit> m_fit;
     // The screen height the content was last fitted to.
     std::optional<int> m_fitted_height;
+    // Set when the window may have moved to another monitor since it was last fitted.
+    bool m_fit_pending = true;
 
     nlohmann::json m_breaks = nlohmann::json::array();
     nlohmann::json m_settings = nlohmann::json::object();
@@ -111,6 +124,14 @@ private:
     double m_shown_skip_wait = -1;
     double m_shown_fill = -1;
     double m_shown_opacity = -1;
+    // The opacity GTK draws the badge with: 1 while the pulse is shown from its pictures.
+    double m_badge_opacity = 1;
+    std::unique_ptr<PulsePictures> m_pulse_pictures;
+    // The fraction GTK fills the bar to, and the one on screen: further on between GTK's frames.
+    double m_bar_fraction = 0;
+    double m_drawn_fraction = 0;
+    std::unique_ptr<FillPictures> m_fill_pictures;
+    std::unique_ptr<MotionOutput> m_motion_output;
     // The content's fade-in counts from its first showing; with reduced motion it shows at once.
     std::optional<double> m_shown_since;
     double m_shown_fade = -1;
