@@ -227,8 +227,8 @@ export function pathSteps(d) {
 }
 
 // An elliptical arc from (x1, y1) to (x2, y2) as cubic curves of at most a quarter turn each
-// ([x1, y1, x2, y2, x, y]), or as one line ([x, y]) where a radius is zero; the endpoint
-// parameterisation of the SVG specification's implementation notes.
+// ([x1, y1, x2, y2, x, y]), or as one line ([x, y]) where a radius is zero: the arc's centre
+// and angles found from its end points, then split into quarter turns.
 export function arcCurves(x1, y1, rx, ry, rotationDegrees, large, sweep, x2, y2) {
   if (x1 === x2 && y1 === y2) return [];
   rx = Math.abs(rx);

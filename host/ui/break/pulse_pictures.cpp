@@ -67,30 +67,31 @@ bool PulsePictures::make() {
     cairo_destroy(badge);
 
     // At full opacity GTK draws the badge straight over what is behind it, with no group between.
-    cairo_surface_t* opaque =
-        cairo_surface_create_similar(m_behind, CAIRO_CONTENT_COLOR_ALPHA, m_area.width, m_area.height);
+    cairo_surface_t* opaque = behind_copy();
     cairo_t* cr = cairo_create(opaque);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, m_behind, 0, 0);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     gtk_widget_draw(m_badge, cr);
     cairo_destroy(cr);
     m_levels.emplace(255, opaque);
     return true;
 }
 
-cairo_surface_t* PulsePictures::level(int alpha) {
-    auto found = m_levels.find(alpha);
-    if (found != m_levels.end()) return found->second;
-    cairo_surface_t* picture =
+cairo_surface_t* PulsePictures::behind_copy() const {
+    cairo_surface_t* copy =
         cairo_surface_create_similar(m_behind, CAIRO_CONTENT_COLOR_ALPHA, m_area.width, m_area.height);
-    cairo_t* cr = cairo_create(picture);
+    cairo_t* cr = cairo_create(copy);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, m_behind, 0, 0);
     cairo_paint(cr);
+    cairo_destroy(cr);
+    return copy;
+}
+
+cairo_surface_t* PulsePictures::level(int alpha) {
+    auto found = m_levels.find(alpha);
+    if (found != m_levels.end()) return found->second;
+    cairo_surface_t* picture = behind_copy();
+    cairo_t* cr = cairo_create(picture);
     // As GTK draws a widget with an opacity: the badge over what is behind it, with that alpha.
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_surface(cr, m_badge_picture, 0, 0);
     cairo_paint_with_alpha(cr, alpha / 255.0);
     cairo_destroy(cr);

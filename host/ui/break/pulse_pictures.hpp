@@ -35,6 +35,8 @@ private:
     };
     Placement placement_now() const;
     cairo_surface_t* level(int alpha);
+    // A new picture of what is behind the badge, to draw the badge on.
+    cairo_surface_t* behind_copy() const;
     static gboolean on_badge_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
 
     GtkWidget* m_window;

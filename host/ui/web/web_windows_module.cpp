@@ -2,7 +2,6 @@
 // server loads it for its first web window (ui/server/web_windows.hpp) and calls only the one
 // function exported here; everything else in it is hidden.
 
-#include <algorithm>
 #include <vector>
 
 #include "ui/server/web_windows.hpp"
@@ -14,13 +13,12 @@ namespace calmora::ui {
 namespace {
 
 // Holds the shared web context and the windows made with it: a new window's view shares the
-// web process of a live one, and a WebDriver session starts in one of them. Each window reports
-// through here, so the list is kept before the server hears of a window's end.
-class ModuleWebWindows final : public WebWindows, private WebWindowObserver {
+// web process of a live one, and a WebDriver session starts in one of them. The windows report
+// to the server's observer themselves; each leaves the list as it is deleted.
+class ModuleWebWindows final : public WebWindows {
 public:
     explicit ModuleWebWindows(const AssetTable& assets)
         : m_assets(assets), m_context(assets, [this] { return automation_view(); }) {}
-    ~ModuleWebWindows() override { m_context.release(); }
 
     Result<std::unique_ptr<ServerWindow>> create(const WebWindowSetup& setup, WebWindowObserver& observer) override {
         WebKitWebView* related_view = nullptr;
@@ -30,9 +28,9 @@ public:
         auto created =
             PageWindow::create({m_assets, id, setup.label, setup.options, m_context.acquire(), m_context.settings(),
                                 related_view, setup.monitor, setup.placement, [this, id] { forget(id); }},
-                               *this);
+                               observer);
         if (!created) return Error{created.error()};
-        m_windows.push_back({id, created->get(), &observer});
+        m_windows.push_back({id, created->get()});
         return std::unique_ptr<ServerWindow>(std::move(*created));
     }
 
@@ -42,13 +40,10 @@ private:
     struct Held {
         protocol::WindowId id;
         PageWindow* window;
-        WebWindowObserver* observer;
     };
 
-    WebWindowObserver& observer_of(ServerWindow& window) {
-        auto held = std::find_if(m_windows.begin(), m_windows.end(),
-                                 [&window](const Held& entry) { return entry.window == &window; });
-        return *held->observer;
+    void forget(protocol::WindowId id) {
+        std::erase_if(m_windows, [id](const Held& held) { return held.id == id; });
     }
 
     // The view a WebDriver session starts in: the main window's, else any shown window's.
@@ -60,21 +55,6 @@ private:
         for (const Held& held : m_windows)
             if (held.window->view() && (!chosen || rank(*held.window) > rank(*chosen))) chosen = held.window;
         return chosen ? chosen->view() : nullptr;
-    }
-
-    void forget(protocol::WindowId id) {
-        std::erase_if(m_windows, [id](const Held& held) { return held.id == id; });
-    }
-
-    void window_destroyed(ServerWindow& window) override { observer_of(window).window_destroyed(window); }
-    void close_requested(ServerWindow& window) override { observer_of(window).close_requested(window); }
-    void focus_lost(ServerWindow& window) override { observer_of(window).focus_lost(window); }
-    void window_escaped(ServerWindow& window) override { observer_of(window).window_escaped(window); }
-    void page_call(ServerWindow& window, PageCall call) override {
-        observer_of(window).page_call(window, std::move(call));
-    }
-    void outside_address(ServerWindow& window, const std::string& origin, const std::string& address) override {
-        observer_of(window).outside_address(window, origin, address);
     }
 
     const AssetTable& m_assets;
